@@ -1,0 +1,4 @@
+#include "firmware/firmwarePage.h"
+
+firmwarePage::firmwarePage() = default;
+firmwarePage::~firmwarePage() = default;
