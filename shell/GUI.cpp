@@ -1,0 +1,224 @@
+#include "shell/GUI.h"
+
+#include "firmware/firmwarePage.h"
+#include "patches/patchPage.h"
+#include "shell/SystemMidiPorts.h"
+
+#include <hidapi.h>
+
+namespace
+{
+const juce::String synthPortText = "Obrix";
+constexpr unsigned short bootloaderVendorId = 0x16D0;
+constexpr unsigned short bootloaderProductId = 0x0B80;
+
+const juce::Colour background(0xff002b36);
+const juce::Colour statusStrip(0xff073642);
+const juce::Colour divider(0xff586e75);
+const juce::Colour consoleText(0xff839496);
+const juce::Colour consoleTitle(0xff93a1a1);
+const juce::Colour highlight(0xff2aa198);
+const juce::Colour lightText(0xffeee8d5);
+const juce::Colour transparent(0x00000000);
+
+void setLabelColours(juce::Label& label, juce::Colour text)
+{
+    label.setColour(juce::Label::textColourId, text);
+    label.setColour(juce::TextEditor::textColourId, juce::Colours::black);
+    label.setColour(juce::TextEditor::backgroundColourId, transparent);
+}
+}
+
+GUI::GUI() : GUI(std::make_unique<SystemMidiPorts>()) {}
+
+GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports))
+{
+    setLookAndFeel(&squareLookAndFeel);
+    juce::LookAndFeel::setDefaultLookAndFeel(&squareLookAndFeel);
+
+    tabbedComponent = std::make_unique<juce::TabbedComponent>(juce::TabbedButtonBar::TabsAtTop);
+    addAndMakeVisible(tabbedComponent.get());
+    tabbedComponent->setTabBarDepth(48);
+    tabbedComponent->addTab(juce::translate("  Firmware Update  "), background, new firmwarePage(), true);
+    tabbedComponent->addTab(juce::translate("Patch Manager"), background, new patchPage(), true);
+    tabbedComponent->setCurrentTabIndex(0);
+
+    statusLabel = std::make_unique<juce::Label>("new label", juce::String());
+    addAndMakeVisible(statusLabel.get());
+    statusLabel->setFont(juce::Font(13.0f, juce::Font::plain));
+    statusLabel->setJustificationType(juce::Justification::centredLeft);
+    statusLabel->setEditable(false, false, false);
+    setLabelColours(*statusLabel, consoleText);
+
+    console = std::make_unique<juce::TextEditor>("new text editor");
+    addAndMakeVisible(console.get());
+    console->setMultiLine(true, true);
+    console->setReturnKeyStartsNewLine(true);
+    console->setReadOnly(true);
+    console->setScrollbarsShown(true);
+    console->setCaretVisible(false);
+    console->setPopupMenuEnabled(true);
+    console->setColour(juce::TextEditor::textColourId, consoleText);
+    console->setColour(juce::TextEditor::backgroundColourId, background);
+    console->setColour(juce::CaretComponent::caretColourId, lightText);
+
+    consoleLabel = std::make_unique<juce::Label>("new label", juce::translate("CONSOLE"));
+    addAndMakeVisible(consoleLabel.get());
+    consoleLabel->setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 15.0f, juce::Font::plain));
+    consoleLabel->setJustificationType(juce::Justification::centredLeft);
+    consoleLabel->setEditable(false, false, false);
+    setLabelColours(*consoleLabel, consoleTitle);
+
+    squareLookAndFeel.setColour(juce::TabbedButtonBar::tabOutlineColourId, highlight);
+    squareLookAndFeel.setColour(juce::TabbedButtonBar::frontOutlineColourId, transparent);
+    squareLookAndFeel.setColour(juce::TabbedButtonBar::frontTextColourId, highlight);
+    squareLookAndFeel.setColour(juce::TabbedButtonBar::tabTextColourId, divider);
+    squareLookAndFeel.setColour(juce::TextEditor::focusedOutlineColourId, highlight);
+
+    tabbedComponent->setOutline(0);
+    console->setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 15.0f, juce::Font::plain));
+
+    squareLookAndFeel.setColour(juce::ProgressBar::backgroundColourId, juce::Colour(0x552aa198));
+    squareLookAndFeel.setColour(juce::ProgressBar::foregroundColourId, highlight);
+    squareLookAndFeel.setColour(juce::AlertWindow::backgroundColourId, statusStrip);
+    squareLookAndFeel.setColour(juce::AlertWindow::outlineColourId, consoleTitle);
+    squareLookAndFeel.setColour(juce::AlertWindow::textColourId, lightText);
+    squareLookAndFeel.setColour(juce::ComboBox::backgroundColourId, transparent);
+    squareLookAndFeel.setColour(juce::ComboBox::buttonColourId, transparent);
+    squareLookAndFeel.setColour(juce::ComboBox::arrowColourId, highlight);
+    squareLookAndFeel.setColour(juce::ComboBox::textColourId, consoleText);
+    squareLookAndFeel.setColour(juce::ComboBox::outlineColourId, consoleText);
+
+    setSize(600, 376);
+
+    lastInputIndex = 0;
+    scanMidi();
+    startTimer(detectionIntervalMs);
+
+    console->setText("Marrowlight Obrix Firmware Update Utility v0.5\n\n", true);
+    console->moveCaretToEnd();
+
+    patchTab = dynamic_cast<patchPage*>(tabbedComponent->getTabContentComponent(1));
+}
+
+GUI::~GUI()
+{
+    tabbedComponent = nullptr;
+    statusLabel = nullptr;
+    console = nullptr;
+    consoleLabel = nullptr;
+    // The look-and-feel must outlive every component that uses it, this one included.
+    setLookAndFeel(nullptr);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &squareLookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+}
+
+void GUI::paint(juce::Graphics& g)
+{
+    g.fillAll(background);
+
+    g.setColour(statusStrip);
+    g.fillRect(0, 348, 608, 52);
+
+    g.setColour(divider);
+    g.strokePath(dividerPath, juce::PathStrokeType(1.0f));
+}
+
+void GUI::resized()
+{
+    tabbedComponent->setBounds(0, 0, 608, 152);
+    statusLabel->setBounds(8, 348, 584, 24);
+    console->setBounds(8, 184, 592, 160);
+    consoleLabel->setBounds(8, 160, 150, 24);
+
+    dividerPath.clear();
+    dividerPath.startNewSubPath(0.0f, 152.0f);
+    dividerPath.lineTo(608.0f, 152.0f);
+    dividerPath.lineTo(336.0f, 152.0f);
+    dividerPath.closeSubPath();
+}
+
+void GUI::logText(juce::String text)
+{
+    console->insertTextAtCaret(text);
+}
+
+void GUI::timerCallback()
+{
+    scanMidi();
+
+    if (synthConnected)
+    {
+        statusLabel->setText("Obrix Connected", juce::dontSendNotification);
+        return;
+    }
+
+    auto* devices = hid_enumerate(bootloaderVendorId, bootloaderProductId);
+    bootloaderConnected = devices != nullptr;
+    hid_free_enumeration(devices);
+
+    statusLabel->setText(bootloaderConnected ? "Obrix Bootloader Connected" : "No Device Detected",
+                         juce::dontSendNotification);
+}
+
+void GUI::scanMidi()
+{
+    synthConnected = false;
+
+    const auto inputs = deviceManager->getInputNames();
+    for (int i = 0; i < inputs.size(); ++i)
+    {
+        if (inputs[i].contains(synthPortText))
+        {
+            setMidiInput(i);
+            synthConnected = true;
+            break;
+        }
+    }
+
+    if (! synthConnected)
+        return;
+
+    // Every matching output is opened anew; the last one opened is the one kept.
+    const auto outputs = deviceManager->getOutputNames();
+    for (int i = 0; i < outputs.size(); ++i)
+        if (outputs[i].contains(synthPortText))
+            midiOutput = deviceManager->openOutput(i);
+}
+
+void GUI::setMidiInput(int index)
+{
+    const auto inputs = deviceManager->getInputNames();
+    const auto name = inputs[index];
+
+    if (deviceManager->isMidiInputEnabled(name))
+        return;
+
+    // The remembered position may now hold another input's name, or none.
+    const auto previous = inputs[lastInputIndex];
+    if (previous.isNotEmpty())
+        deviceManager->removeMidiInputCallback(previous, this);
+
+    deviceManager->enableMidiInput(name);
+    deviceManager->addMidiInputCallback(name, this);
+    lastInputIndex = index;
+}
+
+void GUI::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
+{
+    (new IncomingMessageCallback(this, message))->post();
+}
+
+GUI::IncomingMessageCallback::IncomingMessageCallback(GUI* ownerToUse, const juce::MidiMessage& messageToCarry)
+    : owner(ownerToUse), message(messageToCarry)
+{
+}
+
+void GUI::IncomingMessageCallback::messageCallback()
+{
+    auto* gui = owner.getComponent();
+    if (gui == nullptr || ! message.isSysEx())
+        return;
+
+    gui->patchTab->receivePatch(juce::MemoryBlock(message.getRawData(), (size_t) message.getRawDataSize()));
+}

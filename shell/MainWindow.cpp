@@ -1,0 +1,53 @@
+#include "shell/MainWindow.h"
+
+#include "shell/GUI.h"
+
+ObrixUtilApplication::ObrixUtilApplication() = default;
+ObrixUtilApplication::~ObrixUtilApplication() = default;
+
+const juce::String ObrixUtilApplication::getApplicationName() { return "ObrixUtil"; }
+const juce::String ObrixUtilApplication::getApplicationVersion() { return "0.2.0"; }
+bool ObrixUtilApplication::moreThanOneInstanceAllowed() { return true; }
+
+void ObrixUtilApplication::initialise(const juce::String&)
+{
+    mainWindow = std::make_unique<MainWindow>(getApplicationName());
+}
+
+void ObrixUtilApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void ObrixUtilApplication::anotherInstanceStarted(const juce::String&) {}
+
+bool ObrixUtilApplication::mayQuit(juce::Component* content)
+{
+    auto* gui = dynamic_cast<GUI*>(content);
+    return gui == nullptr || ! gui->updateInProgress;
+}
+
+void ObrixUtilApplication::systemRequestedQuit()
+{
+    // A firmware update must not be cut off: the request is dropped without a word.
+    if (! mayQuit(mainWindow != nullptr ? mainWindow->getContentComponent() : nullptr))
+        return;
+
+    quit();
+}
+
+ObrixUtilApplication::MainWindow::MainWindow(juce::String name)
+    : DocumentWindow(name, juce::Colours::lightgrey, DocumentWindow::allButtons, true)
+{
+    setUsingNativeTitleBar(true);
+    setContentOwned(new GUI(), true);
+    centreWithSize(getWidth(), getHeight());
+    setVisible(true);
+}
+
+ObrixUtilApplication::MainWindow::~MainWindow() = default;
+
+void ObrixUtilApplication::MainWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::getInstance()->systemRequestedQuit();
+}

@@ -1,0 +1,331 @@
+#include "shell/GUI.h"
+#include "tests/sim/GuiProbe.h"
+#include "tests/sim/MessageLoop.h"
+#include "tests/sim/SimulatedBootloader.h"
+#include "tests/sim/SimulatedSynth.h"
+
+#include <gtest/gtest.h>
+
+using sim::BootloaderControl;
+
+namespace
+{
+const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
+
+// A GUI on the simulated synthesizer, with the detection timer held off so that
+// each test decides when a tick happens.
+struct GuiOnSim
+{
+    explicit GuiOnSim(const juce::StringArray& inputs = {}, const juce::StringArray& outputs = {})
+    {
+        BootloaderControl::reset();
+        synth.setInputs(inputs);
+        synth.setOutputs(outputs);
+        gui = std::make_unique<GUI>(synth.makePorts());
+        gui->stopTimer();
+    }
+
+    ~GuiOnSim() { BootloaderControl::reset(); }
+
+    void tick() { gui->timerCallback(); }
+
+    // Which output the GUI holds, told by where a message sent on it arrives.
+    juce::String heldOutput()
+    {
+        if (gui->midiOutput == nullptr)
+            return {};
+        synth.clearSentMessages();
+        gui->midiOutput->sendMessageNow(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+        auto sent = synth.sentMessages();
+        synth.clearSentMessages();
+        return sent.size() == 1 ? sent[0].outputName : juce::String("?");
+    }
+
+    sim::SimulatedSynth synth;
+    std::unique_ptr<GUI> gui;
+};
+}
+
+TEST(GUIStartup, ConsoleHoldsTheBannerAndTheStatusLineWaitsForTheFirstTick)
+{
+    BootloaderControl::reset();
+    sim::SimulatedSynth synth;
+    GUI gui(synth.makePorts());
+
+    EXPECT_EQ(sim::consoleText(gui), banner);
+    EXPECT_EQ(sim::consoleOf(gui).getCaretPosition(), banner.length());
+    EXPECT_EQ(sim::statusText(gui), "");
+    EXPECT_EQ(gui.getWidth(), 600);
+    EXPECT_EQ(gui.getHeight(), 376);
+    EXPECT_EQ(gui.getTimerInterval(), 1000);
+
+    auto& tabs = sim::tabsOf(gui);
+    EXPECT_EQ(tabs.getCurrentTabIndex(), 0);
+    EXPECT_EQ(tabs.getTabNames(), juce::StringArray({ "  Firmware Update  ", "Patch Manager" }));
+    EXPECT_EQ(tabs.getBounds(), juce::Rectangle<int>(0, 0, 608, 152));
+    EXPECT_EQ(sim::consoleOf(gui).getBounds(), juce::Rectangle<int>(8, 184, 592, 160));
+    EXPECT_TRUE(sim::consoleOf(gui).isReadOnly());
+
+    juce::Thread::sleep(200);
+    sim::pump(300);
+    EXPECT_EQ(sim::statusText(gui), "") << "nothing is shown before a second has passed";
+    EXPECT_TRUE(sim::pumpUntil([&] { return sim::statusText(gui).isNotEmpty(); }, 2000));
+    EXPECT_EQ(sim::statusText(gui), "No Device Detected");
+}
+
+TEST(GUIStartup, PaintingKeepsToTheComponentsColours)
+{
+    BootloaderControl::reset();
+    sim::SimulatedSynth synth;
+    GUI gui(synth.makePorts());
+    const auto image = gui.createComponentSnapshot(gui.getLocalBounds(), true, 1.0f);
+
+    EXPECT_EQ(image.getWidth(), 600);
+    EXPECT_EQ(image.getPixelAt(300, 155).getARGB(), 0xff002b36u) << "background above the console";
+    EXPECT_EQ(image.getPixelAt(300, 374).getARGB(), 0xff073642u) << "status strip";
+    EXPECT_EQ(image.getPixelAt(2, 360).getARGB(), 0xff073642u) << "status strip spans the whole width";
+    const auto dividerPixel = image.getPixelAt(599, 152);
+    EXPECT_NE(dividerPixel.getARGB(), 0xff002b36u) << "the divider reaches the right edge";
+}
+
+struct DetectionCase
+{
+    const char* name;
+    juce::StringArray inputs, outputs;
+    bool bootloaderAttached;
+    const char* status;
+    bool synthConnected, bootloaderConnected;
+    int usbEnumerations;
+    const char* heldOutput;
+};
+
+void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
+
+class Detection : public ::testing::TestWithParam<DetectionCase> {};
+
+TEST_P(Detection, OneTickShowsWhatItFound)
+{
+    const auto& c = GetParam();
+    GuiOnSim sim(c.inputs, c.outputs);
+    if (c.bootloaderAttached)
+        BootloaderControl::attach();
+    const int enumerationsBefore = BootloaderControl::enumerationCount();
+
+    sim.tick();
+
+    EXPECT_EQ(sim::statusText(*sim.gui), c.status);
+    EXPECT_EQ(sim.gui->synthConnected, c.synthConnected);
+    EXPECT_EQ(sim.gui->bootloaderConnected, c.bootloaderConnected);
+    EXPECT_EQ(BootloaderControl::enumerationCount() - enumerationsBefore, c.usbEnumerations);
+    EXPECT_EQ(BootloaderControl::liveEnumerations(), 0) << "every device list is released";
+    EXPECT_EQ(sim.heldOutput(), c.heldOutput);
+}
+
+INSTANTIATE_TEST_SUITE_P(GUI, Detection, ::testing::Values(
+    DetectionCase { "nothing", {}, {}, false, "No Device Detected", false, false, 1, "" },
+    DetectionCase { "bootloaderOnly", {}, {}, true, "Obrix Bootloader Connected", false, true, 1, "" },
+    DetectionCase { "otherPortsOnly", { "Midi Through" }, { "Midi Through" }, true, "Obrix Bootloader Connected", false, true, 1, "" },
+    DetectionCase { "synth", { "Obrix MIDI 1" }, { "Obrix MIDI 1" }, false, "Obrix Connected", true, false, 0, "Obrix MIDI 1" },
+    DetectionCase { "synthAndBootloader", { "Obrix MIDI 1" }, { "Obrix MIDI 1" }, true, "Obrix Connected", true, false, 0, "Obrix MIDI 1" },
+    DetectionCase { "nameAmongOtherWords", { "USB Obrix Port" }, { "My Obrixes" }, false, "Obrix Connected", true, false, 0, "My Obrixes" },
+    DetectionCase { "capitalsDoNotMatch", { "OBRIX" }, { "OBRIX" }, false, "No Device Detected", false, false, 1, "" },
+    DetectionCase { "smallLettersDoNotMatch", { "obrix" }, { "obrix" }, false, "No Device Detected", false, false, 1, "" },
+    DetectionCase { "outputWithoutInput", { "Other" }, { "Obrix MIDI 1" }, false, "No Device Detected", false, false, 1, "" },
+    DetectionCase { "inputWithoutOutput", { "Obrix MIDI 1" }, { "Other" }, false, "Obrix Connected", true, false, 0, "" },
+    DetectionCase { "twoOutputsLastStays", { "Obrix In" }, { "Obrix A", "Other", "Obrix B" }, false, "Obrix Connected", true, false, 0, "Obrix B" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GUIDetection, TheBootloaderFlagKeepsItsValueWhileTheSynthIsConnected)
+{
+    GuiOnSim sim;
+    BootloaderControl::attach();
+    sim.tick();
+    ASSERT_TRUE(sim.gui->bootloaderConnected);
+
+    BootloaderControl::unplug();
+    sim.synth.setInputs({ "Obrix" });
+    sim.tick();
+    EXPECT_EQ(sim::statusText(*sim.gui), "Obrix Connected");
+    EXPECT_TRUE(sim.gui->bootloaderConnected) << "no USB check while the synthesizer's input exists";
+
+    sim.synth.setInputs({});
+    sim.tick();
+    EXPECT_FALSE(sim.gui->bootloaderConnected);
+    EXPECT_EQ(sim::statusText(*sim.gui), "No Device Detected");
+}
+
+TEST(GUIDetection, OnlyTheFirstMatchingInputIsEnabled)
+{
+    GuiOnSim sim({ "Other", "Obrix 1", "Obrix 2" });
+    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 1")) << "the constructor's scan already enabled it";
+    sim.tick();
+    sim.tick();
+    EXPECT_FALSE(sim.synth.isInputEnabled("Obrix 2"));
+    EXPECT_EQ(sim.synth.inputEnables("Obrix 1"), 1);
+    EXPECT_EQ(sim.synth.registrations("Obrix 1"), 1);
+
+    sim.synth.setInputs({ "Other", "Obrix 2" });
+    sim.tick();
+    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 2")) << "enabled once it is the first match";
+    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 1")) << "inputs are never disabled";
+}
+
+TEST(GUIDetection, EveryTickReopensEveryMatchingOutputAndKeepsTheLast)
+{
+    GuiOnSim sim({ "Obrix In" }, { "Obrix A", "Obrix B" });
+    const int opensA = sim.synth.outputOpens("Obrix A");
+    sim.tick();
+    sim.tick();
+    EXPECT_EQ(sim.synth.outputOpens("Obrix A"), opensA + 2);
+    EXPECT_EQ(sim.synth.outputOpens("Obrix B"), opensA + 2);
+    EXPECT_EQ(sim.synth.outputsOpenNow("Obrix A"), 0) << "closed again within the scan";
+    EXPECT_EQ(sim.synth.outputsOpenNow("Obrix B"), 1);
+    EXPECT_EQ(sim.heldOutput(), "Obrix B");
+}
+
+TEST(GUIDetection, AFailedOpenOfTheLastMatchingOutputLeavesNoOutput)
+{
+    GuiOnSim sim({ "Obrix In" }, { "Obrix A", "Obrix B" });
+    ASSERT_EQ(sim.heldOutput(), "Obrix B");
+
+    sim.synth.setOutputOpenFails("Obrix B", true);
+    sim.tick();
+    EXPECT_EQ(sim.gui->midiOutput, nullptr);
+    EXPECT_EQ(sim.synth.outputsOpenNow("Obrix A"), 0);
+    EXPECT_EQ(sim.synth.outputsOpenNow("Obrix B"), 0) << "the old output was closed";
+    EXPECT_TRUE(sim.gui->synthConnected);
+    EXPECT_EQ(sim::statusText(*sim.gui), "Obrix Connected");
+
+    sim.synth.setOutputOpenFails("Obrix B", false);
+    sim.synth.setOutputOpenFails("Obrix A", true);
+    sim.tick();
+    EXPECT_EQ(sim.heldOutput(), "Obrix B") << "a later output that opens takes the place of a failed one";
+}
+
+TEST(GUIDetection, AnInputThatGoesAndComesBackKeepsItsOutputAndIsNotReopened)
+{
+    GuiOnSim sim({ "Obrix In" }, { "Obrix Out" });
+    sim.tick();
+    const int opens = sim.synth.outputOpens("Obrix Out");
+
+    sim.synth.setInputs({});
+    sim.synth.setOutputs({});
+    sim.tick();
+    EXPECT_FALSE(sim.gui->synthConnected);
+    EXPECT_EQ(sim::statusText(*sim.gui), "No Device Detected");
+    EXPECT_EQ(sim.heldOutput(), "Obrix Out") << "the output of the last scan that found the input stays";
+    EXPECT_EQ(sim.synth.outputOpens("Obrix Out"), opens);
+
+    sim.synth.setInputs({ "Obrix In" });
+    sim.synth.setOutputs({ "Obrix Out" });
+    sim.tick();
+    EXPECT_EQ(sim.synth.inputEnables("Obrix In"), 1) << "it still counts as enabled";
+    EXPECT_EQ(sim.synth.registrations("Obrix In"), 1);
+}
+
+TEST(GUIDetection, AnInputThatCannotBeOpenedIsTriedAgainOnEveryScan)
+{
+    GuiOnSim sim;
+    sim.synth.setInputOpenFails("Obrix In", true);
+    sim.synth.setInputs({ "Obrix In" });
+    sim.tick();
+    EXPECT_EQ(sim::statusText(*sim.gui), "Obrix Connected");
+    EXPECT_EQ(sim.synth.registrations("Obrix In"), 0);
+
+    sim.synth.setInputOpenFails("Obrix In", false);
+    sim.tick();
+    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix In"));
+    EXPECT_EQ(sim.synth.registrations("Obrix In"), 1);
+}
+
+struct ReorderCase
+{
+    const char* name;
+    juce::StringArray before, after;
+    int oldRegistrations;   // of "Obrix One" after the change
+};
+
+void PrintTo(const ReorderCase& c, std::ostream* os) { *os << c.name; }
+
+class InputReordering : public ::testing::TestWithParam<ReorderCase> {};
+
+// The callback removal goes by the remembered position in the new list, which
+// may now name another input or none at all.
+TEST_P(InputReordering, RemovalTakesTheNameAtTheRememberedPosition)
+{
+    const auto& c = GetParam();
+    GuiOnSim sim(c.before);
+    ASSERT_EQ(sim.synth.registrations("Obrix One"), 1);
+
+    sim.synth.setInputs(c.after);
+    sim.tick();
+    EXPECT_EQ(sim.synth.registrations("Obrix Two"), 1);
+    EXPECT_EQ(sim.synth.registrations("Obrix One"), c.oldRegistrations);
+}
+
+INSTANTIATE_TEST_SUITE_P(GUI, InputReordering, ::testing::Values(
+    ReorderCase { "positionNowHoldsTheOldInput", { "X", "Obrix One" }, { "Obrix Two", "Obrix One" }, 0 },
+    ReorderCase { "positionNowHoldsAnotherName", { "Obrix One" }, { "Other", "Obrix Two" }, 1 },
+    ReorderCase { "positionNowHoldsTheNewInput", { "Obrix One" }, { "Obrix Two", "Obrix One" }, 1 },
+    ReorderCase { "positionPastTheEnd", { "X", "Y", "Obrix One" }, { "Obrix Two" }, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GUIConsole, LoggedTextsJoinAtTheCaret)
+{
+    GuiOnSim sim;
+    sim.gui->logText("Updating...");
+    sim.gui->logText("Complete.\n\n");
+    EXPECT_EQ(sim::consoleText(*sim.gui), banner + "Updating...Complete.\n\n");
+}
+
+TEST(GUIConsole, AClickMovesWhereTextGoesAndASelectionIsReplaced)
+{
+    GuiOnSim sim;
+    auto& console = sim::consoleOf(*sim.gui);
+    console.setText("first line\nsecond line\n", false);
+    console.moveCaretToEnd();
+
+    // A click on the word "line" of the first line, as the mouse would give it.
+    const auto target = console.getTextBounds({ 6, 7 }).getBounds().getCentre();
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), target.toFloat(), {},
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &console, &console, juce::Time::getCurrentTime(), target.toFloat(),
+                                 juce::Time::getCurrentTime(), 1, false);
+    console.mouseDown(click);
+    console.mouseUp(click);
+    sim.gui->logText("X");
+    EXPECT_TRUE(console.getText().startsWith("first X")) << console.getText();
+
+    console.setHighlightedRegion({ 0, 5 });
+    sim.gui->logText("1st");
+    EXPECT_TRUE(console.getText().startsWith("1st X")) << console.getText();
+    sim.gui->logText("!");
+    EXPECT_TRUE(console.getText().startsWith("1st! X")) << "the caret ends behind the inserted text";
+}
+
+TEST(GUIConsole, TypingChangesNothing)
+{
+    GuiOnSim sim;
+    auto& console = sim::consoleOf(*sim.gui);
+    console.keyPressed(juce::KeyPress('a', juce::ModifierKeys(), 'a'));
+    console.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+    console.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    juce::SystemClipboard::copyTextToClipboard("pasted");
+    console.pasteFromClipboard();
+    EXPECT_EQ(console.getText(), banner);
+}
+
+TEST(GUILifetime, DestroyingTheGUIClosesItsPortsAndEndsItsRegistrations)
+{
+    BootloaderControl::reset();
+    sim::SimulatedSynth synth;
+    synth.setInputs({ "Obrix In" });
+    synth.setOutputs({ "Obrix Out" });
+    auto gui = std::make_unique<GUI>(synth.makePorts());
+    ASSERT_EQ(synth.outputsOpenNow("Obrix Out"), 1);
+    ASSERT_EQ(synth.registrations("Obrix In"), 1);
+
+    gui.reset();
+    EXPECT_EQ(synth.outputsOpenNow("Obrix Out"), 0);
+    EXPECT_EQ(synth.registrations("Obrix In"), 0);
+    EXPECT_FALSE(synth.isInputEnabled("Obrix In"));
+}

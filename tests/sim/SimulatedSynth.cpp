@@ -1,0 +1,372 @@
+#include "tests/sim/SimulatedSynth.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+// JUCE's own reassembly of raw MIDI bytes; the header opens namespace juce itself.
+#include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>
+
+namespace sim
+{
+struct Registration
+{
+    juce::String inputName;
+    juce::MidiInputCallback* callback;
+    const void* owner;
+};
+
+struct SimulatedSynth::State
+{
+    mutable std::mutex mutex;
+    // Held while callbacks run and while registrations change, as JUCE's device
+    // manager does, so no registration goes away under a running callback.
+    std::recursive_mutex callbackLock;
+
+    juce::StringArray inputs, outputs;
+    std::set<juce::String> failingOutputs, failingInputs, enabledInputs;
+    std::map<juce::String, int> opens, openNow, enables;
+    std::vector<Registration> registrations;
+    std::vector<SentMessage> sent;
+    Responder responder;
+    juce::String replyInput;
+    const double startTime = juce::Time::getMillisecondCounterHiRes();
+
+    struct Delivery
+    {
+        juce::String inputName;
+        std::vector<std::vector<juce::uint8>> packets;
+    };
+    std::deque<Delivery> queue;
+    int inFlight = 0;
+    std::condition_variable queueChanged;
+    bool stopping = false;
+    std::thread deliveryThread;
+
+    void deliverLoop();
+    void deliver(const Delivery& delivery);
+    void enqueue(Delivery delivery)
+    {
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            queue.push_back(std::move(delivery));
+        }
+        queueChanged.notify_all();
+    }
+};
+
+namespace
+{
+// Receives what the concatenator assembles and hands it on as a device manager
+// would: active sensing dropped, every callback registered for the input called.
+struct Dispatcher
+{
+    SimulatedSynth::State& state;
+    juce::String inputName;
+
+    void handleIncomingMidiMessage(void*, const juce::MidiMessage& message)
+    {
+        if (message.isActiveSense())
+            return;
+        std::lock_guard<std::recursive_mutex> l(state.callbackLock);
+        std::vector<juce::MidiInputCallback*> targets;
+        {
+            std::lock_guard<std::mutex> s(state.mutex);
+            for (const auto& r : state.registrations)
+                if (r.inputName == inputName)
+                    targets.push_back(r.callback);
+        }
+        for (auto* callback : targets)
+            callback->handleIncomingMidiMessage(nullptr, message);
+    }
+
+    void handlePartialSysexMessage(void*, const juce::uint8* data, int size, double time)
+    {
+        std::lock_guard<std::recursive_mutex> l(state.callbackLock);
+        std::vector<juce::MidiInputCallback*> targets;
+        {
+            std::lock_guard<std::mutex> s(state.mutex);
+            for (const auto& r : state.registrations)
+                if (r.inputName == inputName)
+                    targets.push_back(r.callback);
+        }
+        for (auto* callback : targets)
+            callback->handlePartialSysexMessage(nullptr, data, size, time);
+    }
+};
+}
+
+void SimulatedSynth::State::deliver(const Delivery& delivery)
+{
+    {
+        std::lock_guard<std::mutex> l(mutex);
+        // A port that is unplugged or was never opened carries nothing.
+        if (! inputs.contains(delivery.inputName) || enabledInputs.count(delivery.inputName) == 0)
+            return;
+    }
+    juce::MidiDataConcatenator concatenator(256);
+    Dispatcher dispatcher { *this, delivery.inputName };
+    for (const auto& packet : delivery.packets)
+        concatenator.pushMidiData(packet.data(), (int) packet.size(), 0.0, (void*) nullptr, dispatcher);
+}
+
+void SimulatedSynth::State::deliverLoop()
+{
+    for (;;)
+    {
+        Delivery next;
+        {
+            std::unique_lock<std::mutex> l(mutex);
+            queueChanged.wait(l, [this] { return stopping || ! queue.empty(); });
+            if (stopping)
+                return;
+            next = std::move(queue.front());
+            queue.pop_front();
+            ++inFlight;
+        }
+        deliver(next);
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            --inFlight;
+        }
+        queueChanged.notify_all();
+    }
+}
+
+namespace
+{
+class SimulatedOutput : public MidiOutputPort
+{
+public:
+    SimulatedOutput(std::shared_ptr<SimulatedSynth::State> s, juce::String n) : state(std::move(s)), name(std::move(n)) {}
+
+    ~SimulatedOutput() override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        --state->openNow[name];
+    }
+
+    void sendMessageNow(const juce::MidiMessage& message) override
+    {
+        SimulatedSynth::Responder responder;
+        juce::String replyInput;
+        {
+            std::lock_guard<std::mutex> l(state->mutex);
+            state->sent.push_back({ name, message, (juce::Time::getMillisecondCounterHiRes() - state->startTime) / 1000.0 });
+            responder = state->responder;
+            replyInput = state->replyInput;
+        }
+        if (! responder)
+            return;
+
+        SimulatedSynth::State::Delivery delivery { replyInput, {} };
+        for (const auto& reply : responder(message))
+        {
+            auto* bytes = static_cast<const juce::uint8*>(reply.getData());
+            delivery.packets.emplace_back(bytes, bytes + reply.getSize());
+        }
+        if (! delivery.packets.empty())
+            state->enqueue(std::move(delivery));
+    }
+
+private:
+    std::shared_ptr<SimulatedSynth::State> state;
+    juce::String name;
+};
+
+class SimulatedPorts : public MidiPorts
+{
+public:
+    explicit SimulatedPorts(std::shared_ptr<SimulatedSynth::State> s) : state(std::move(s)) {}
+
+    // Like a device manager going away: its inputs close and their callbacks end.
+    ~SimulatedPorts() override
+    {
+        std::lock_guard<std::recursive_mutex> c(state->callbackLock);
+        std::lock_guard<std::mutex> l(state->mutex);
+        auto& regs = state->registrations;
+        regs.erase(std::remove_if(regs.begin(), regs.end(), [this](const Registration& r) { return r.owner == this; }),
+                   regs.end());
+        for (const auto& name : enabledHere)
+            state->enabledInputs.erase(name);
+    }
+
+    juce::StringArray getInputNames() override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        return state->inputs;
+    }
+
+    juce::StringArray getOutputNames() override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        return state->outputs;
+    }
+
+    bool isMidiInputEnabled(const juce::String& name) override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        return state->enabledInputs.count(name) > 0;
+    }
+
+    void enableMidiInput(const juce::String& name) override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        if (! state->inputs.contains(name) || state->failingInputs.count(name) > 0 || state->enabledInputs.count(name) > 0)
+            return;
+        state->enabledInputs.insert(name);
+        enabledHere.insert(name);
+        ++state->enables[name];
+    }
+
+    void addMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback) override
+    {
+        removeMidiInputCallback(name, callback);
+        std::lock_guard<std::recursive_mutex> c(state->callbackLock);
+        std::lock_guard<std::mutex> l(state->mutex);
+        if (state->enabledInputs.count(name) > 0)
+            state->registrations.push_back({ name, callback, this });
+    }
+
+    void removeMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback) override
+    {
+        std::lock_guard<std::recursive_mutex> c(state->callbackLock);
+        std::lock_guard<std::mutex> l(state->mutex);
+        auto& regs = state->registrations;
+        regs.erase(std::remove_if(regs.begin(), regs.end(),
+                                  [&](const Registration& r) { return r.inputName == name && r.callback == callback; }),
+                   regs.end());
+    }
+
+    std::unique_ptr<MidiOutputPort> openOutput(int index) override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        const auto name = state->outputs[index];
+        if (name.isEmpty() || state->failingOutputs.count(name) > 0)
+            return nullptr;
+        ++state->opens[name];
+        ++state->openNow[name];
+        return std::make_unique<SimulatedOutput>(state, name);
+    }
+
+private:
+    std::shared_ptr<SimulatedSynth::State> state;
+    std::set<juce::String> enabledHere;
+};
+}
+
+SimulatedSynth::SimulatedSynth() : state(std::make_shared<State>())
+{
+    state->deliveryThread = std::thread([s = state.get()] { s->deliverLoop(); });
+}
+
+SimulatedSynth::~SimulatedSynth()
+{
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        state->stopping = true;
+    }
+    state->queueChanged.notify_all();
+    state->deliveryThread.join();
+}
+
+void SimulatedSynth::setInputs(const juce::StringArray& names)
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    state->inputs = names;
+}
+
+void SimulatedSynth::setOutputs(const juce::StringArray& names)
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    state->outputs = names;
+}
+
+void SimulatedSynth::setOutputOpenFails(const juce::String& name, bool fails)
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    if (fails) state->failingOutputs.insert(name); else state->failingOutputs.erase(name);
+}
+
+void SimulatedSynth::setInputOpenFails(const juce::String& name, bool fails)
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    if (fails) state->failingInputs.insert(name); else state->failingInputs.erase(name);
+}
+
+std::unique_ptr<MidiPorts> SimulatedSynth::makePorts()
+{
+    return std::make_unique<SimulatedPorts>(state);
+}
+
+void SimulatedSynth::setResponder(Responder responder, const juce::String& replyInput)
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    state->responder = std::move(responder);
+    state->replyInput = replyInput;
+}
+
+void SimulatedSynth::sendFromSynth(const juce::String& inputName, const std::vector<std::vector<juce::uint8>>& packets)
+{
+    state->enqueue({ inputName, packets });
+}
+
+void SimulatedSynth::waitUntilDelivered()
+{
+    std::unique_lock<std::mutex> l(state->mutex);
+    state->queueChanged.wait(l, [this] { return state->queue.empty() && state->inFlight == 0; });
+}
+
+std::vector<SentMessage> SimulatedSynth::sentMessages() const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    return state->sent;
+}
+
+void SimulatedSynth::clearSentMessages()
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    state->sent.clear();
+}
+
+int SimulatedSynth::outputOpens(const juce::String& name) const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    auto it = state->opens.find(name);
+    return it == state->opens.end() ? 0 : it->second;
+}
+
+int SimulatedSynth::outputsOpenNow(const juce::String& name) const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    auto it = state->openNow.find(name);
+    return it == state->openNow.end() ? 0 : it->second;
+}
+
+int SimulatedSynth::inputEnables(const juce::String& name) const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    auto it = state->enables.find(name);
+    return it == state->enables.end() ? 0 : it->second;
+}
+
+bool SimulatedSynth::isInputEnabled(const juce::String& name) const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    return state->enabledInputs.count(name) > 0;
+}
+
+int SimulatedSynth::registrations(const juce::String& name) const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    int n = 0;
+    for (const auto& r : state->registrations)
+        if (r.inputName == name)
+            ++n;
+    return n;
+}
+}
