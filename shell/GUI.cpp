@@ -95,7 +95,9 @@ GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports))
     scanMidi();
     startTimer(detectionIntervalMs);
 
-    console->setText("Marrowlight Obrix Firmware Update Utility v0.5\n\n", true);
+    // Without a change notification: JUCE would deliver it later by resetting the
+    // editor to this text, wiping out whatever was logged in between.
+    console->setText("Marrowlight Obrix Firmware Update Utility v0.5\n\n", false);
     console->moveCaretToEnd();
 
     patchTab = dynamic_cast<patchPage*>(tabbedComponent->getTabContentComponent(1));

@@ -278,6 +278,15 @@ TEST(GUIConsole, LoggedTextsJoinAtTheCaret)
     EXPECT_EQ(sim::consoleText(*sim.gui), banner + "Updating...Complete.\n\n");
 }
 
+TEST(GUIConsole, TextLoggedBeforeTheMessageLoopRunsStays)
+{
+    GuiOnSim sim;
+    sim.gui->logText("Loading file a.hex\n");
+    sim::pump(50);
+    sim.gui->logText("Error in file a.hex\n\n");
+    EXPECT_EQ(sim::consoleText(*sim.gui), banner + "Loading file a.hex\nError in file a.hex\n\n");
+}
+
 TEST(GUIConsole, AClickMovesWhereTextGoesAndASelectionIsReplaced)
 {
     GuiOnSim sim;
