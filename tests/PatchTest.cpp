@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include "patches/Patch.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes repeat(juce::uint8 value, size_t count) { return Bytes(count, value); }
+
+Bytes dropLast(Bytes b)
+{
+    b.pop_back();
+    return b;
+}
+
+// Name pairs for an ASCII text, filled with spaces to 16 pairs.
+Bytes pairs(const char* text)
+{
+    Bytes out;
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const auto c = (juce::uint8) (i < std::strlen(text) ? text[i] : ' ');
+        out.push_back((juce::uint8) (c >> 4));
+        out.push_back((juce::uint8) (c & 0x0F));
+    }
+    return out;
+}
+
+juce::MemoryBlock block(const Bytes& b) { return juce::MemoryBlock(b.data(), b.size()); }
+
+Bytes bytesOf(const juce::MemoryBlock& m)
+{
+    const auto* p = static_cast<const juce::uint8*>(m.getData());
+    return Bytes(p, p + m.getSize());
+}
+
+const Bytes head = { 0xF0, 0x7D, 0x00, 0x7F };
+const Bytes params = { 0x01, 0x7F, 0x00, 0x40 };
+const Bytes tail = { 0xF7 };
+
+// A patch that differs in every member from what any case below would commit.
+const Bytes previous = head + Bytes { 0x44, 0x09 } + pairs("Old") + params + tail;
+
+struct ParseCase
+{
+    const char* what;
+    Bytes bytes;
+    int result;
+    int bank = 0;
+    int slot = 0;
+    juce::String name = {};
+};
+
+std::vector<ParseCase> parseCases()
+{
+    return {
+        { "full patch of bank 3 slot 5", head + Bytes { 0x43, 0x05 } + pairs("Lead Synth") + params + tail, 0, 3, 5, "Lead Synth" },
+        { "command 0x3F", head + Bytes { 0x3F, 0x05 } + pairs("Lead Synth") + params + tail, 2 },
+        { "command of a patch request read as bank 2", head + Bytes { 0x52, 0x01 } + pairs("Req") + tail, 0, 2, 1, "Req" },
+        { "command 0xC3, only a file holds it", head + Bytes { 0xC3, 0x01 } + pairs("X") + tail, 0, 3, 1, "X" },
+        { "the patch request itself", { 0xF0, 0x7D, 0x00, 0x7F, 0x50, 0x07, 0xF7 }, 2 },
+        { "the dump-all request itself", { 0xF0, 0x7D, 0x00, 0x7F, 0x5F, 0x7F, 0xF7 }, 2 },
+        { "no header", Bytes { 0xF0, 0x7D, 0x01, 0x7F, 0x43, 0x05 } + pairs("Lead") + tail, 2 },
+        { "37 bytes, last pair cut", dropLast(head + Bytes { 0x43, 0x05 } + pairs("ABCDEFGHIJKLMNOZ")), 2 },
+        { "38 bytes, last pair at 36 and 37", head + Bytes { 0x43, 0x05 } + pairs("ABCDEFGHIJKLMNOZ"), 0, 3, 5, "ABCDEFGHIJKLMNOZ" },
+        { "pair 08 01", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x08, 0x01 } + repeat(0, 28) + tail, 2 },
+        { "pair 7F 00", head + Bytes { 0x43, 0x05 } + Bytes { 0x7F, 0x00 } + repeat(0, 30) + tail, 2 },
+        { "pair 00 00 vanishes", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x00, 0x00, 0x04, 0x02 } + repeat(0, 26) + tail, 0, 3, 5, "AB" },
+        { "sixteen spaces", head + Bytes { 0x43, 0x05 } + pairs("") + tail, 0, 3, 5, "" },
+        { "leading spaces kept", head + Bytes { 0x43, 0x05 } + pairs("  Pad") + tail, 0, 3, 5, "  Pad" },
+        { "upper bits of the second byte ignored", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x71 } + repeat(0, 30) + tail, 0, 3, 5, "A" },
+        { "pair 8F 01, only a file holds it", head + Bytes { 0x43, 0x05 } + Bytes { 0x8F, 0x01 } + repeat(0, 30) + tail, 0, 3, 5, juce::String::fromUTF8("\xc3\xb1") },
+        { "header at offset 0, empty name", Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x03 } + repeat(0, 33), 0, 1, 3, "" },
+        { "header at offset 0, name from offset 5", Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x03 } + pairs("Hi") + Bytes { 0x00 }, 0, 1, 3, "Hi" },
+        { "header at offset 2 reads fifteen pairs", Bytes { 0x00 } + head + Bytes { 0x42, 0x01 } + pairs("ABCDEFGHIJKLMNOP") + tail, 0, 2, 1, "ABCDEFGHIJKLMNO" },
+        { "header at offset 40", repeat(0x08, 40) + Bytes { 0x7D, 0x00, 0x7F, 0x44, 0x09 }, 0, 4, 9, "" },
+        { "header near the end, slot outside", repeat(0, 35) + Bytes { 0x7D, 0x00, 0x7F }, 2 },
+        { "first header refused, later one not looked at", head + Bytes { 0x3F, 0x05 } + Bytes { 0x7D, 0x00, 0x7F, 0x43, 0x05 } + repeat(0, 40) + tail, 2 },
+        { "bytes after F7 kept", head + Bytes { 0x45, 0x3F } + pairs("Tail") + params + tail + Bytes { 0x12, 0x34 }, 0, 5, 63, "Tail" },
+    };
+}
+
+class PatchParse : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(patch.parseData(block(previous)), 0); }
+
+    void expectOutcome(const ParseCase& c, int result)
+    {
+        EXPECT_EQ(result, c.result);
+
+        if (c.result == 0)
+        {
+            EXPECT_EQ(bytesOf(patch.data), c.bytes);
+            EXPECT_EQ(patch.bank, c.bank);
+            EXPECT_EQ(patch.slot, c.slot);
+            EXPECT_EQ(patch.name, c.name);
+        }
+        else
+        {
+            EXPECT_EQ(bytesOf(patch.data), previous);
+            EXPECT_EQ(patch.bank, 4);
+            EXPECT_EQ(patch.slot, 9);
+            EXPECT_EQ(patch.name, "Old");
+        }
+    }
+
+    Patch patch;
+};
+
+TEST_F(PatchParse, ParseDataAcceptsOnlyPatchMessages)
+{
+    for (const auto& c : parseCases())
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        expectOutcome(c, patch.parseData(block(c.bytes)));
+    }
+}
+
+TEST_F(PatchParse, FromRawDataDoesWhatParseDataDoes)
+{
+    for (const auto& c : parseCases())
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        expectOutcome(c, patch.fromRawData(block(c.bytes)));
+    }
+}
+
+TEST_F(PatchParse, LoadFileParsesTheWholeFile)
+{
+    juce::TemporaryFile temp(".syx");
+
+    for (const auto& c : parseCases())
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_TRUE(temp.getFile().replaceWithData(c.bytes.data(), c.bytes.size()));
+        expectOutcome(c, patch.loadFile(temp.getFile().getFullPathName()));
+    }
+}
+
+TEST_F(PatchParse, LoadFileFailures)
+{
+    juce::TemporaryFile emptyFile(".syx");
+    ASSERT_TRUE(emptyFile.getFile().create());
+    const auto folder = juce::File::createTempFile("folder");
+    ASSERT_TRUE(folder.createDirectory());
+
+    const struct
+    {
+        const char* what;
+        juce::String path;
+        int result;
+    } cases[] = {
+        { "empty file", emptyFile.getFile().getFullPathName(), 2 },
+        { "missing file", folder.getChildFile("missing.syx").getFullPathName(), 1 },
+        { "folder", folder.getFullPathName(), 1 },
+        { "empty path", "", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(patch.loadFile(c.path), c.result);
+        EXPECT_EQ(bytesOf(patch.data), previous);
+        EXPECT_EQ(patch.bank, 4);
+        EXPECT_EQ(patch.slot, 9);
+        EXPECT_EQ(patch.name, "Old");
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST(Patch, StartsAsThirtyEightZeroBytesAndNoName)
+{
+    Patch patch;
+    EXPECT_EQ(bytesOf(patch.data), repeat(0, 38));
+    EXPECT_TRUE(patch.name.isEmpty());
+}
+
+TEST(PatchTexts, BankLetter)
+{
+    const struct { int bank; const char* text; } cases[] = {
+        { 0, "A" }, { 2, "C" }, { 5, "F" }, { 6, "10" }, { 15, "19" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Patch::bankLetter(c.bank), c.text) << "bank " << c.bank;
+}
+
+TEST(PatchTexts, SlotText)
+{
+    const struct { int slot; const char* text; } cases[] = {
+        { 0, "00" }, { 7, "07" }, { 63, "63" }, { 100, "100" }, { 127, "127" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Patch::slotText(c.slot), c.text) << "slot " << c.slot;
+}
+
+TEST(PatchTexts, FileName)
+{
+    const struct { int bank; int slot; const char* name; const char* file; } cases[] = {
+        { 2, 7, "Pad", "C07 Pad.syx" },
+        { 2, 7, "", "C07 .syx" },
+        { 0, 63, "  Lead", "A63   Lead.syx" },
+        { 2, 7, "A/B:C", "C07 ABC.syx" },
+        { 6, 100, "X", "10100 X.syx" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Patch::fileName(c.bank, c.slot, c.name), c.file) << c.name;
+}
+
+TEST(PatchTexts, FileNameFollowsTheParsedFields)
+{
+    Patch patch;
+    ASSERT_EQ(patch.parseData(block(head + Bytes { 0x42, 0x07 } + pairs("A/B:C") + tail)), 0);
+    EXPECT_EQ(patch.name, "A/B:C");
+    EXPECT_EQ(Patch::fileName(patch.bank, patch.slot, patch.name), "C07 ABC.syx");
+}
+
+TEST(PatchRequests, Bodies)
+{
+    const struct { const char* what; juce::MemoryBlock body; Bytes expected; } cases[] = {
+        { "bank A slot 7", Patch::patchRequestBody(0, 7), { 0x7D, 0x00, 0x7F, 0x50, 0x07 } },
+        { "bank F slot 63", Patch::patchRequestBody(5, 63), { 0x7D, 0x00, 0x7F, 0x55, 0x3F } },
+        { "bank letter 10", Patch::patchRequestBody(6, 0), { 0x7D, 0x00, 0x7F, 0x56, 0x00 } },
+        { "empty bank box", Patch::patchRequestBody(-10, 0), { 0x7D, 0x00, 0x7F, 0x46, 0x00 } },
+        { "low 8 bits only", Patch::patchRequestBody(0xB0, 0x101), { 0x7D, 0x00, 0x7F, 0x00, 0x01 } },
+        { "dump all", Patch::dumpAllRequestBody(), { 0x7D, 0x00, 0x7F, 0x5F, 0x7F } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bytesOf(c.body), c.expected) << c.what;
+}
+
+// Edits land where the parser reads the fields, so writing back what was parsed
+// leaves the message as it was, wherever its header stands.
+TEST(PatchEdits, WriteWhereTheParserReads)
+{
+    const struct
+    {
+        const char* what;
+        Bytes message;
+        Bytes afterEdit;
+    } cases[] = {
+        { "header after F0: bytes 4, 5, 6 to 37",
+          head + Bytes { 0x43, 0x05 } + pairs("Old") + params + tail,
+          head + Bytes { 0x41, 0x3F } + pairs("New") + params + tail },
+        { "header at offset 0: bytes 3, 4, 5 to 36",
+          Bytes { 0x7D, 0x00, 0x7F, 0x43, 0x05 } + pairs("Old") + Bytes { 0x55 },
+          Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x3F } + pairs("New") + Bytes { 0x55 } },
+        { "header at offset 2: fifteen pairs, the sixteenth untouched",
+          Bytes { 0x00 } + head + Bytes { 0x43, 0x05 } + pairs("OldOldOldOldOldO") + tail,
+          Bytes { 0x00 } + head + Bytes { 0x41, 0x3F } + pairs("New            O") + tail },
+        { "header at offset 40: no name pairs",
+          repeat(0x01, 40) + Bytes { 0x7D, 0x00, 0x7F, 0x43, 0x05, 0xF7 },
+          repeat(0x01, 40) + Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x3F, 0xF7 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Patch patch;
+        ASSERT_EQ(patch.parseData(block(c.message)), 0);
+        const auto bank = patch.bank;
+        const auto slot = patch.slot;
+        const auto name = patch.name;
+
+        patch.writeCommandByte(0x40 + bank);
+        patch.writeSlotByte(slot);
+        patch.writeNameBytes(name);
+        EXPECT_EQ(bytesOf(patch.data), c.message);
+
+        patch.writeCommandByte(0x41);
+        patch.writeSlotByte(0x3F);
+        patch.writeNameBytes("New");
+        EXPECT_EQ(bytesOf(patch.data), c.afterEdit);
+        EXPECT_EQ(patch.bank, bank);
+        EXPECT_EQ(patch.slot, slot);
+        EXPECT_EQ(patch.name, name);
+    }
+}
+
+TEST(PatchEdits, EmptyPatchTakesEditsInItsThirtyEightBytes)
+{
+    Patch patch;
+    patch.writeCommandByte(0x36 + 11);
+    patch.writeSlotByte(9);
+    patch.writeNameBytes("Hi");
+    EXPECT_EQ(bytesOf(patch.data), repeat(0, 4) + Bytes({ 0x41, 0x09 }) + pairs("Hi"));
+    EXPECT_TRUE(patch.name.isEmpty());
+}
+
+TEST(PatchEdits, NameBytesKeepTheLowEightBitsOfEachCode)
+{
+    const struct { const char* what; juce::String text; Bytes firstPair; } cases[] = {
+        { "e acute", juce::String::fromUTF8("\xc3\xa9"), { 0x0E, 0x09 } },
+        { "a macron, U+0101", juce::String::fromUTF8("\xc4\x81"), { 0x00, 0x01 } },
+        { "tilde", "~", { 0x07, 0x0E } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Patch patch;
+        patch.writeNameBytes(c.text);
+        const auto spaces = pairs("");
+        EXPECT_EQ(bytesOf(patch.data), repeat(0, 6) + c.firstPair + Bytes(spaces.begin() + 2, spaces.end()));
+    }
+}
+}
