@@ -153,8 +153,9 @@ struct ScratchFolder
     }
 
     const juce::File previousDirectory = juce::File::getCurrentWorkingDirectory();
+    // Named uniquely: tests run in parallel processes.
     const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("obrix-test", "", false);
+                                  .getChildFile("obrix-test-" + juce::Uuid().toString());
 };
 
 // Takes away the write permission of a folder for the scope. Root writes
