@@ -31,11 +31,6 @@ std::unique_ptr<juce::Label> makeLabel(juce::Component& page, const char* text)
     return label;
 }
 
-juce::String patchText(const Patch& patch, const char* separator)
-{
-    return Patch::bankLetter(patch.bank) + Patch::slotText(patch.slot) + separator + patch.name;
-}
-
 std::unique_ptr<juce::TextEditor> makeBox(juce::Component& page, const juce::String& componentName)
 {
     auto box = std::make_unique<juce::TextEditor>(componentName);
@@ -53,6 +48,12 @@ std::unique_ptr<juce::TextEditor> makeBox(juce::Component& page, const juce::Str
     box->setColour(juce::TextEditor::shadowColourId, juce::Colour(0x00000000));
     box->setColour(juce::CaretComponent::caretColourId, juce::Colour(0xff2aa198));
     return box;
+}
+
+// Bank letter, two-digit slot, separator and name: how the console names a patch.
+juce::String patchText(const Patch& patch, const char* separator)
+{
+    return Patch::bankLetter(patch.bank) + Patch::slotText(patch.slot) + separator + patch.name;
 }
 }
 
