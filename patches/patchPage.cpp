@@ -1,5 +1,7 @@
 #include "patches/patchPage.h"
 
+#include "shell/GUI.h"
+
 namespace
 {
 std::unique_ptr<juce::TextButton> makeButton(juce::Component& page, juce::Button::Listener& listener,
@@ -46,6 +48,12 @@ std::unique_ptr<juce::TextEditor> makeBox(juce::Component& page, const juce::Str
     box->setColour(juce::TextEditor::shadowColourId, juce::Colour(0x00000000));
     box->setColour(juce::CaretComponent::caretColourId, juce::Colour(0xff2aa198));
     return box;
+}
+
+// Bank letter, two-digit slot, separator and name: how the console names a patch.
+juce::String patchText(const Patch& patch, const char* separator)
+{
+    return Patch::bankLetter(patch.bank) + Patch::slotText(patch.slot) + separator + patch.name;
 }
 }
 
@@ -115,9 +123,198 @@ void patchPage::resized()
     getAllButton->setBounds(440, 12, 128, 32);
 }
 
-void patchPage::buttonClicked(juce::Button*) {}
+void patchPage::buttonClicked(juce::Button* button)
+{
+    if (button == loadFileButton.get())
+        loadPatchFile();
+    else if (button == loadFromSynthButton.get())
+        dumpPatch();
+    else if (button == sendToSynthButton.get())
+        sendPatch();
+    else if (button == saveFileButton.get())
+        savePatch();
+    else if (button == getAllButton.get())
+        dumpAll();
+}
 
-void patchPage::receivePatch(juce::MemoryBlock) {}
+void patchPage::setOwner(GUI* gui)
+{
+    owner = gui;
+}
+
+GUI* patchPage::findGUI()
+{
+    if (auto* gui = findParentComponentOfClass<GUI>())
+        return gui;
+
+    return owner.getComponent();
+}
+
+void patchPage::log(const juce::String& text)
+{
+    if (auto* gui = findGUI())
+        gui->logText(text);
+}
+
+GUI* patchPage::reachableGUI()
+{
+    auto* gui = findGUI();
+
+    if (gui != nullptr && gui->synthConnected && gui->midiOutput != nullptr)
+        return gui;
+
+    log("No device detected.\n\n");
+    return nullptr;
+}
+
+void patchPage::send(GUI& gui, const juce::MemoryBlock& body)
+{
+    gui.midiOutput->sendMessageNow(juce::MidiMessage::createSysExMessage(body.getData(), (int) body.getSize()));
+}
+
+void patchPage::writePatchFile(const juce::File& file)
+{
+    const auto& bytes = currentPatch.data;
+
+    if (! file.replaceWithData(bytes.getData(), bytes.getSize()))
+        log("Error: Could not write file " + file.getFileName() + "\n\n");
+}
+
+void patchPage::loadPatchFile()
+{
+    juce::FileChooser chooser("Open...", juce::File(), "*.syx", true, false);
+
+    if (chooser.browseForFileToOpen())
+        loadPatchFrom(chooser.getResult());
+}
+
+void patchPage::loadPatchFrom(const juce::File& file)
+{
+    const auto name = file.getFileName();
+    log("Loading file " + name + "\n");
+
+    const auto result = currentPatch.loadFile(file.getFullPathName());
+
+    if (result == Patch::loaded)
+    {
+        showPatch();
+        log("Loaded patch " + patchText(currentPatch, ":") + "\n\n");
+        return;
+    }
+
+    sendToSynthButton->setEnabled(false);
+    saveFileButton->setEnabled(false);
+
+    if (result == Patch::unreadable)
+        log("Error: Could not open file " + name + "\n\n");
+    else
+        log(name + " is not a valid patch file.\n\n");
+}
+
+void patchPage::dumpPatch()
+{
+    auto* gui = reachableGUI();
+
+    if (gui == nullptr)
+        return;
+
+    log("Waiting for response...\n");
+
+    // The bank letter read as hexadecimal is the bank index plus 10.
+    const auto body = Patch::patchRequestBody(patchBankBox->getText().getHexValue32() - 10,
+                                              patchSlotBox->getText().getIntValue());
+    receiveMode = singlePatch;
+    send(*gui, body);
+}
+
+void patchPage::sendPatch()
+{
+    log("Sending...");
+
+    auto* gui = reachableGUI();
+
+    if (gui == nullptr)
+        return;
+
+    // The stored bytes lose their first and last, whatever those are, for the
+    // F0 and F7 that createSysExMessage puts around them.
+    const auto& bytes = currentPatch.data;
+    send(*gui, juce::MemoryBlock(static_cast<const char*>(bytes.getData()) + 1, bytes.getSize() - 2));
+    log("Complete.\n\n");
+}
+
+void patchPage::savePatch()
+{
+    const auto suggested = juce::File::getCurrentWorkingDirectory().getChildFile(
+        Patch::fileName(currentPatch.bank, currentPatch.slot, currentPatch.name));
+    juce::FileChooser chooser("Save...", suggested, "*.syx", true, false);
+
+    if (chooser.browseForFileToSave(true))
+        savePatchTo(chooser.getResult());
+}
+
+void patchPage::savePatchTo(const juce::File& file)
+{
+    writePatchFile(file);
+}
+
+void patchPage::dumpAll()
+{
+    juce::FileChooser chooser("Save...", juce::File(), "*.syx", true, false);
+    dumpAllInto(chooser.browseForDirectory() ? chooser.getResult() : juce::File());
+}
+
+void patchPage::dumpAllInto(const juce::File& folder)
+{
+    if (folder != juce::File())
+        folder.setAsCurrentWorkingDirectory();
+
+    auto* gui = reachableGUI();
+
+    if (gui == nullptr)
+        return;
+
+    log("Waiting for response...\n");
+    receiveMode = allPatches;
+    send(*gui, Patch::dumpAllRequestBody());
+}
+
+void patchPage::receivePatch(juce::MemoryBlock message)
+{
+    const auto result = currentPatch.fromRawData(std::move(message));
+
+    if (receiveMode == singlePatch)
+    {
+        if (result == Patch::loaded)
+        {
+            showPatch();
+            log("Loaded patch " + patchText(currentPatch, ":") + "\n\n");
+            return;
+        }
+
+        sendToSynthButton->setEnabled(false);
+        saveFileButton->setEnabled(false);
+        patchNameBox->setText({}, true);
+        log("Invalid data.\n\n");
+        return;
+    }
+
+    // A dump brings whatever else the synthesizer sends along; only patches count.
+    if (result != Patch::loaded)
+        return;
+
+    log(patchText(currentPatch, " ") + "\n\n");
+
+    const auto fileName = Patch::fileName(currentPatch.bank, currentPatch.slot, currentPatch.name);
+    const auto folder = juce::File::getCurrentWorkingDirectory();
+
+    // A working directory that has been deleted reads as no folder at all, and
+    // a child of that would land in the root folder.
+    if (folder == juce::File())
+        log("Error: Could not write file " + fileName + "\n\n");
+    else
+        writePatchFile(folder.getChildFile(fileName));
+}
 
 void patchPage::showPatch()
 {

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class GUI;
+
 // The "Patch Manager" tab: shows the current patch's bank, slot and name in boxes
 // whose edits go straight into its bytes, and carries the five patch buttons.
 class patchPage : public juce::Component,
@@ -22,8 +24,18 @@ public:
     void resized() override;
     void buttonClicked(juce::Button*) override;
 
+    // The GUI whose tab the page is. The page lies inside it only while its tab
+    // is current, and incoming patches must reach the console at any time.
+    void setOwner(GUI* gui);
+
     // Takes one complete incoming SysEx message, F0 to F7.
     void receivePatch(juce::MemoryBlock message);
+
+    // The work behind the file choosers, for the file or folder the user chose.
+    void loadPatchFrom(const juce::File& file);
+    void savePatchTo(const juce::File& file);
+    // folder is juce::File() when the folder chooser was cancelled.
+    void dumpAllInto(const juce::File& folder);
 
     // Call once currentPatch has taken a new patch: enables "Send to Synth" and
     // "Save File" and puts the patch into the boxes, whose change notifications
@@ -35,6 +47,21 @@ public:
 
 private:
     void textEditorTextChanged(juce::TextEditor& editor) override;
+
+    void loadPatchFile();
+    void dumpPatch();
+    void sendPatch();
+    void savePatch();
+    void dumpAll();
+
+    GUI* findGUI();
+    void log(const juce::String& text);
+    // The GUI when the synthesizer can be sent to; otherwise logs so and gives nullptr.
+    GUI* reachableGUI();
+    void send(GUI& gui, const juce::MemoryBlock& body);
+    void writePatchFile(const juce::File& file);
+
+    juce::Component::SafePointer<GUI> owner;
 
     std::unique_ptr<juce::TextButton> loadFileButton;
     std::unique_ptr<juce::TextButton> loadFromSynthButton;

@@ -101,6 +101,7 @@ GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports))
     console->moveCaretToEnd();
 
     patchTab = dynamic_cast<patchPage*>(tabbedComponent->getTabContentComponent(1));
+    patchTab->setOwner(this);
 }
 
 GUI::~GUI()

@@ -1,0 +1,356 @@
+#include "tests/sim/DialogDriver.h"
+#include "tests/sim/PatchRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace sim;
+
+namespace
+{
+const Bytes params = { 0x11, 0x22, 0x33 };
+
+// A patch page in a GUI with a scratch folder as the working directory.
+class PatchActions : public ::testing::Test
+{
+protected:
+    PatchActions() { scratch.folder.setAsCurrentWorkingDirectory(); }
+
+    // "Load File" with the chosen file, past its dialog.
+    void loadFile(const Bytes& bytes, const juce::String& name = "C07 Pad.syx")
+    {
+        writeFile(scratch / name, bytes);
+        rig.page().loadPatchFrom(scratch / name);
+        pump(100);
+    }
+
+    ScratchFolder scratch;
+    PatchRig rig;
+};
+}
+
+TEST_F(PatchActions, LoadFileOffersPatchFilesAndCancellingChangesNothing)
+{
+    DialogDriver dialogs;
+    dialogs.cancel();
+    rig.click("Load File");
+
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Open...");
+    EXPECT_FALSE(dialogs.dialogs[0].saveMode);
+    EXPECT_TRUE(dialogs.dialogs[0].takesSyxFiles);
+    EXPECT_FALSE(dialogs.dialogs[0].takesOtherFiles);
+    EXPECT_EQ(rig.log(), "");
+    EXPECT_FALSE(rig.button("Send to Synth").isEnabled());
+    EXPECT_EQ(bytesOf(rig.page().currentPatch.data), Bytes(38, 0));
+}
+
+TEST_F(PatchActions, LoadFileLoadsTheFileChosenInItsDialog)
+{
+    const auto message = patchMessage(2, 7, "Pad", params);
+    writeFile(scratch / "mine.syx", message);
+    DialogDriver dialogs;
+    dialogs.choose(scratch / "mine.syx");
+    rig.click("Load File");
+    pump(100);
+
+    EXPECT_EQ(rig.log(), "Loading file mine.syx\nLoaded patch C07:Pad\n\n");
+    EXPECT_EQ(bytesOf(rig.page().currentPatch.data), message);
+}
+
+struct LoadCase
+{
+    const char* what;
+    const char* fileName;
+    bool makeFile, makeFolder;
+    Bytes bytes;
+    const char* logged;
+};
+
+TEST_F(PatchActions, LoadFileReportsEachResult)
+{
+    const LoadCase cases[] = {
+        { "a patch", "C07 Pad.syx", true, false, patchMessage(2, 7, "Pad", params),
+          "Loading file C07 Pad.syx\nLoaded patch C07:Pad\n\n" },
+        { "no such file", "gone.syx", false, false, {}, "Loading file gone.syx\nError: Could not open file gone.syx\n\n" },
+        { "a folder", "folder.syx", false, true, {}, "Loading file folder.syx\nError: Could not open file folder.syx\n\n" },
+        { "an empty file", "empty.syx", true, false, {}, "Loading file empty.syx\nempty.syx is not a valid patch file.\n\n" },
+        { "a patch request", "request.syx", true, false, patchRequest(2, 7),
+          "Loading file request.syx\nrequest.syx is not a valid patch file.\n\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PatchRig fresh;
+        const auto file = scratch / c.fileName;
+        if (c.makeFile)
+            writeFile(file, c.bytes);
+        if (c.makeFolder)
+            file.createDirectory();
+
+        fresh.page().loadPatchFrom(file);
+        pump(100);
+
+        const bool loaded = c.bytes.size() >= 38;
+        EXPECT_EQ(fresh.log(), c.logged);
+        EXPECT_EQ(fresh.button("Send to Synth").isEnabled(), loaded);
+        EXPECT_EQ(fresh.button("Save File").isEnabled(), loaded);
+        EXPECT_EQ(bytesOf(fresh.page().currentPatch.data), loaded ? c.bytes : Bytes(38, 0));
+        EXPECT_EQ(fresh.box("patchNameBox").getText(), loaded ? "Pad" : "");
+    }
+}
+
+TEST_F(PatchActions, ABadFileAfterAGoodOneKeepsThePatchAndTheBoxes)
+{
+    const auto good = patchMessage(2, 7, "Pad", params);
+    loadFile(good);
+    loadFile({ 0x01, 0x02, 0x03 }, "bad.syx");
+
+    EXPECT_EQ(rig.log(), "Loading file C07 Pad.syx\nLoaded patch C07:Pad\n\n"
+                         "Loading file bad.syx\nbad.syx is not a valid patch file.\n\n");
+    EXPECT_FALSE(rig.button("Send to Synth").isEnabled());
+    EXPECT_FALSE(rig.button("Save File").isEnabled());
+    EXPECT_EQ(rig.box("patchBankBox").getText(), "C");
+    EXPECT_EQ(rig.box("patchSlotBox").getText(), "07");
+    EXPECT_EQ(rig.box("patchNameBox").getText(), "Pad");
+    EXPECT_EQ(bytesOf(rig.page().currentPatch.data), good);
+
+    loadFile(patchMessage(0, 1, "Next"), "next.syx");
+    EXPECT_TRUE(rig.button("Send to Synth").isEnabled());
+    EXPECT_TRUE(rig.button("Save File").isEnabled());
+}
+
+TEST_F(PatchActions, LoadFromSynthAsksForTheBankAndSlotInTheBoxesAndShowsTheReply)
+{
+    const struct { const char* bank; const char* slot; int bankIndex; int slotNumber; } cases[] = {
+        { "a", "07", 0, 7 },
+        { "F", "63", 5, 63 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bank);
+        PatchRig fresh;
+        const auto reply = patchMessage(c.bankIndex, c.slotNumber, "Stored", params);
+        fresh.store.store(c.bankIndex, c.slotNumber, reply);
+        fresh.choose(c.bank, c.slot);
+
+        fresh.click("Load from Synth");
+        fresh.settle();
+
+        ASSERT_EQ(fresh.sent().size(), 1u);
+        EXPECT_EQ(fresh.sent()[0], patchRequest(c.bankIndex, c.slotNumber));
+        EXPECT_EQ(fresh.log(), "Waiting for response...\nLoaded patch " + Patch::bankLetter(c.bankIndex)
+                                   + Patch::slotText(c.slotNumber) + ":Stored\n\n");
+        EXPECT_EQ(fresh.box("patchNameBox").getText(), "Stored");
+        EXPECT_TRUE(fresh.button("Save File").isEnabled());
+        EXPECT_EQ(bytesOf(fresh.page().currentPatch.data), reply);
+    }
+}
+
+TEST_F(PatchActions, LoadFromSynthSendsTheRequestBytesOfTheProtocol)
+{
+    rig.choose("A", "07");
+    rig.click("Load from Synth");
+    rig.choose("F", "63");
+    rig.click("Load from Synth");
+
+    const std::vector<Bytes> expected = { { 0xF0, 0x7D, 0x00, 0x7F, 0x50, 0x07, 0xF7 },
+                                          { 0xF0, 0x7D, 0x00, 0x7F, 0x55, 0x3F, 0xF7 } };
+    EXPECT_EQ(rig.sent(), expected);
+    EXPECT_EQ(rig.log(), "Waiting for response...\nWaiting for response...\n") << "two clicks, two requests";
+}
+
+TEST_F(PatchActions, LoadFromSynthTakesTheWholeBankBoxAsHexadecimal)
+{
+    rig.sendFromSynth(patchMessage(6, 1, "Six"));
+    ASSERT_EQ(rig.box("patchBankBox").getText(), "10");
+
+    rig.click("Load from Synth");
+    ASSERT_EQ(rig.sent().size(), 1u);
+    EXPECT_EQ(rig.sent()[0], (Bytes { 0xF0, 0x7D, 0x00, 0x7F, 0x56, 0x01, 0xF7 }));
+}
+
+struct LinkCase
+{
+    const char* name;
+    PatchRig::Link link;
+    const char* button;
+    const char* logged;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectionTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(ConnectionTest, NothingIsSentWithoutAReachableSynthesizer)
+{
+    const auto& c = GetParam();
+    ScratchFolder scratch, chosen;
+    scratch.folder.setAsCurrentWorkingDirectory();
+    PatchRig rig(c.link);
+    ASSERT_EQ(rig.gui->synthConnected, c.link == PatchRig::noOutput);
+    ASSERT_EQ(rig.gui->midiOutput, nullptr);
+
+    writeFile(scratch / "p.syx", patchMessage(2, 7, "Pad"));
+    rig.page().loadPatchFrom(scratch / "p.syx");
+    pump(100);
+    const auto before = rig.log();
+    // The mode an action that fails must leave as it was.
+    const auto mode = juce::String(c.button) == "Dump All" ? patchPage::singlePatch : patchPage::allPatches;
+    rig.page().receiveMode = mode;
+
+    if (juce::String(c.button) == "Dump All")
+        rig.page().dumpAllInto(chosen.folder);
+    else
+        rig.click(c.button);
+
+    EXPECT_EQ(rig.log(), before + c.logged);
+    EXPECT_TRUE(rig.sent().empty());
+    EXPECT_EQ(rig.page().receiveMode, mode);
+    if (juce::String(c.button) == "Dump All")
+    {
+        EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), chosen.folder) << "the folder is taken all the same";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PatchActions, ConnectionTest, ::testing::Values(
+    LinkCase { "loadFromSynthNoInput", PatchRig::noInput, "Load from Synth", "No device detected.\n\n" },
+    LinkCase { "loadFromSynthNoOutput", PatchRig::noOutput, "Load from Synth", "No device detected.\n\n" },
+    LinkCase { "sendToSynthNoInput", PatchRig::noInput, "Send to Synth", "Sending...No device detected.\n\n" },
+    LinkCase { "sendToSynthNoOutput", PatchRig::noOutput, "Send to Synth", "Sending...No device detected.\n\n" },
+    LinkCase { "dumpAllNoInput", PatchRig::noInput, "Dump All", "No device detected.\n\n" },
+    LinkCase { "dumpAllNoOutput", PatchRig::noOutput, "Dump All", "No device detected.\n\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PatchActions, SendToSynthSendsTheStoredBytesWithTheBoxEdits)
+{
+    rig.sendFromSynth(patchMessage(2, 7, "Pad", params));
+    rig.choose("e", "42");
+    empty(rig.box("patchNameBox"));
+    type(rig.box("patchNameBox"), "Bass");
+    pump(100);
+    const auto before = rig.log();
+
+    rig.click("Send to Synth");
+
+    ASSERT_EQ(rig.sent().size(), 1u);
+    EXPECT_EQ(rig.sent()[0], patchMessage(4, 42, "Bass", params));
+    EXPECT_EQ(rig.log(), before + "Sending...Complete.\n\n");
+}
+
+TEST_F(PatchActions, SendToSynthDropsTheFirstAndLastStoredByteWhateverTheyAre)
+{
+    const auto message = patchMessage(2, 7, "Pad", params);
+    const struct { const char* what; Bytes file; } cases[] = {
+        { "a stray byte before F0", Bytes { 0x00 } + message },
+        { "a stray byte after F7", message + Bytes { 0x00 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rig.synth.clearSentMessages();
+        loadFile(c.file);
+        ASSERT_TRUE(rig.button("Send to Synth").isEnabled());
+        rig.click("Send to Synth");
+
+        ASSERT_EQ(rig.sent().size(), 1u);
+        EXPECT_EQ(rig.sent()[0], Bytes { 0xF0 } + Bytes(c.file.begin() + 1, c.file.end() - 1) + Bytes { 0xF7 });
+    }
+}
+
+TEST_F(PatchActions, SaveFileSuggestsTheNameOfThePatchAsLoadedInTheWorkingDirectory)
+{
+    // Bytes around the message are part of the file and stay part of it.
+    const auto file = Bytes { 0x01, 0x02 } + patchMessage(2, 7, "Pa/d:", params) + Bytes { 0x7E };
+    loadFile(file, "source.syx");
+    rig.choose("e", "07");
+    const auto before = rig.log();
+
+    DialogDriver dialogs;
+    dialogs.accept();
+    rig.click("Save File");
+
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Save...");
+    EXPECT_TRUE(dialogs.dialogs[0].saveMode);
+    EXPECT_TRUE(dialogs.dialogs[0].takesSyxFiles);
+    EXPECT_EQ(dialogs.dialogs[0].offered, scratch / "C07 Pad.syx");
+
+    auto edited = file;
+    edited[2 + 4] = 0x44;
+    EXPECT_EQ(fileBytes(scratch / "C07 Pad.syx"), edited);
+    EXPECT_EQ(rig.log(), before) << "a save that worked says nothing";
+}
+
+TEST_F(PatchActions, SaveFileAsksBeforeReplacingAFile)
+{
+    const auto message = patchMessage(2, 7, "Pad", params);
+    rig.sendFromSynth(message);
+    writeFile(scratch / "old.syx", { 0x01 });
+
+    DialogDriver dialogs;
+    dialogs.choose(scratch / "old.syx");
+    dialogs.confirm();
+    rig.click("Save File");
+
+    EXPECT_EQ(dialogs.messageBoxes, juce::StringArray("File already exists"));
+    EXPECT_EQ(fileBytes(scratch / "old.syx"), message);
+}
+
+TEST_F(PatchActions, SaveFileCancelledWritesNothing)
+{
+    rig.sendFromSynth(patchMessage(2, 7, "Pad"));
+    const auto before = rig.log();
+    DialogDriver dialogs;
+    dialogs.cancel();
+    rig.click("Save File");
+
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(scratch.fileNames(), juce::StringArray());
+    EXPECT_EQ(rig.log(), before);
+}
+
+TEST_F(PatchActions, SaveFileThatCannotBeWrittenSaysSo)
+{
+    rig.sendFromSynth(patchMessage(2, 7, "Pad"));
+    const auto before = rig.log();
+    {
+        ReadOnlyFolder readOnly(scratch.folder);
+        rig.page().savePatchTo(scratch / "C07 Pad.syx");
+    }
+
+    EXPECT_EQ(rig.log(), before + "Error: Could not write file C07 Pad.syx\n\n");
+    EXPECT_FALSE((scratch / "C07 Pad.syx").exists());
+}
+
+TEST_F(PatchActions, DumpAllOffersAFolderAndGoesOnWhenCancelled)
+{
+    rig.store.setDump({ patchMessage(0, 1, "Lead") });
+    DialogDriver dialogs;
+    dialogs.cancel();
+    rig.click("Dump All");
+    rig.settle();
+
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Save...");
+    EXPECT_FALSE(dialogs.dialogs[0].takesSyxFiles) << "a folder is chosen, not a file";
+    EXPECT_EQ(rig.sent(), std::vector<Bytes> { dumpAllRequest() });
+    EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), scratch.folder);
+    EXPECT_EQ(scratch.fileNames(), juce::StringArray("A01 Lead.syx"));
+}
+
+TEST_F(PatchActions, DumpAllWritesIntoTheFolderChosenInItsDialog)
+{
+    ScratchFolder chosen;
+    rig.store.setDump({ patchMessage(0, 1, "Lead") });
+    DialogDriver dialogs;
+    dialogs.choose(chosen.folder);
+    rig.click("Dump All");
+    rig.settle();
+
+    EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), chosen.folder);
+    EXPECT_EQ(chosen.fileNames(), juce::StringArray("A01 Lead.syx"));
+    EXPECT_EQ(scratch.fileNames(), juce::StringArray());
+}

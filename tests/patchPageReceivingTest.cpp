@@ -1,0 +1,164 @@
+#include "tests/sim/PatchRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace sim;
+
+namespace
+{
+const Bytes otherMaker = { 0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7 };
+
+class ReceivingOnTab : public ::testing::TestWithParam<int> {};
+}
+
+// Whichever tab is current, the page takes what arrives and the console says so.
+TEST_P(ReceivingOnTab, AnUnaskedPatchIsShownAndAnInvalidMessageClearsTheName)
+{
+    PatchRig rig;
+    tabsOf(*rig.gui).setCurrentTabIndex(GetParam());
+    const auto message = patchMessage(2, 7, "Pad", { 0x11, 0x22 });
+
+    rig.sendFromSynth(message);
+    EXPECT_EQ(rig.log(), "Loaded patch C07:Pad\n\n");
+    EXPECT_EQ(rig.box("patchBankBox").getText(), "C");
+    EXPECT_EQ(rig.box("patchSlotBox").getText(), "07");
+    EXPECT_EQ(rig.box("patchNameBox").getText(), "Pad");
+    EXPECT_TRUE(rig.button("Send to Synth").isEnabled());
+    EXPECT_TRUE(rig.button("Save File").isEnabled());
+    EXPECT_TRUE(rig.button("Load from Synth").isEnabled());
+
+    rig.sendFromSynth(otherMaker);
+    EXPECT_EQ(rig.log(), "Loaded patch C07:Pad\n\nInvalid data.\n\n");
+    EXPECT_FALSE(rig.button("Send to Synth").isEnabled());
+    EXPECT_FALSE(rig.button("Save File").isEnabled());
+    EXPECT_EQ(rig.box("patchBankBox").getText(), "C");
+    EXPECT_EQ(rig.box("patchSlotBox").getText(), "07");
+    EXPECT_EQ(rig.box("patchNameBox").getText(), "");
+
+    // The patch stays, but the emptied name box has written spaces into its name.
+    const auto& patch = rig.page().currentPatch;
+    EXPECT_EQ(patch.name, "Pad");
+    EXPECT_EQ(bytesOf(patch.data), patchMessage(2, 7, "", { 0x11, 0x22 }));
+
+    tabsOf(*rig.gui).setCurrentTabIndex(1);
+    EXPECT_EQ(rig.box("patchBankBox").getText(), "C");
+}
+
+INSTANTIATE_TEST_SUITE_P(PatchReceiving, ReceivingOnTab, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "firmwareTab" : "patchTab"; });
+
+namespace
+{
+// A dump into a scratch folder chosen as "Dump All" would choose it, with a
+// patch shown in the page before.
+class Dump : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        rig.sendFromSynth(patchMessage(1, 2, "Shown"));
+        ASSERT_EQ(rig.box("patchNameBox").getText(), "Shown");
+    }
+
+    void dumpAll(const std::vector<Bytes>& messages)
+    {
+        rig.store.setDump(messages);
+        rig.page().dumpAllInto(scratch.folder);
+        rig.settle();
+    }
+
+    ScratchFolder scratch;
+    PatchRig rig;
+};
+}
+
+TEST_F(Dump, EveryPatchIsLoggedAndWrittenToItsFile)
+{
+    const auto lead = patchMessage(0, 1, "Lead");
+    const auto padFirst = patchMessage(2, 7, "Pad", { 0x01 });
+    const auto padLater = patchMessage(2, 7, "Pad", { 0x02 });
+    const auto unnamed = patchMessage(3, 4, "");
+    const auto slashed = patchMessage(4, 10, "A/B");
+    const auto sameLegalName = patchMessage(4, 10, "AB", { 0x05 });
+    const auto last = patchMessage(5, 63, "Last");
+    writeFile(scratch / "A01 Lead.syx", { 0x00, 0x01 });
+
+    dumpAll({ lead, padFirst, padLater, unnamed, slashed, otherMaker, sameLegalName, last });
+
+    EXPECT_EQ(rig.sent(), std::vector<Bytes> { dumpAllRequest() });
+    EXPECT_EQ(rig.log(), "Loaded patch B02:Shown\n\nWaiting for response...\n"
+                         "A01 Lead\n\nC07 Pad\n\nC07 Pad\n\nD04 \n\nE10 A/B\n\nE10 AB\n\nF63 Last\n\n");
+    EXPECT_EQ(scratch.fileNames(),
+              juce::StringArray({ "A01 Lead.syx", "C07 Pad.syx", "D04 .syx", "E10 AB.syx", "F63 Last.syx" }));
+    EXPECT_EQ(fileBytes(scratch / "A01 Lead.syx"), lead) << "an older file of the same name is replaced";
+    EXPECT_EQ(fileBytes(scratch / "C07 Pad.syx"), padLater);
+    EXPECT_EQ(fileBytes(scratch / "D04 .syx"), unnamed);
+    EXPECT_EQ(fileBytes(scratch / "E10 AB.syx"), sameLegalName);
+    EXPECT_EQ(fileBytes(scratch / "F63 Last.syx"), last);
+
+    EXPECT_EQ(rig.page().receiveMode, patchPage::allPatches);
+    EXPECT_EQ(rig.box("patchBankBox").getText(), "B");
+    EXPECT_EQ(rig.box("patchSlotBox").getText(), "02");
+    EXPECT_EQ(rig.box("patchNameBox").getText(), "Shown");
+    EXPECT_TRUE(rig.button("Save File").isEnabled()) << "the message that is no patch left no trace";
+    EXPECT_EQ(bytesOf(rig.page().currentPatch.data), last) << "the last patch received is the current one";
+}
+
+TEST_F(Dump, LoadFromSynthEndsIt)
+{
+    dumpAll({ patchMessage(0, 1, "Lead") });
+    const auto reply = patchMessage(1, 2, "Fetched");
+    rig.store.store(1, 2, reply);
+
+    rig.click("Load from Synth");
+    rig.settle();
+
+    EXPECT_EQ(rig.page().receiveMode, patchPage::singlePatch);
+    EXPECT_TRUE(rig.log().endsWith("A01 Lead\n\nWaiting for response...\nLoaded patch B02:Fetched\n\n")) << rig.log();
+    EXPECT_EQ(rig.box("patchNameBox").getText(), "Fetched");
+    EXPECT_FALSE((scratch / "B02 Fetched.syx").exists());
+}
+
+TEST_F(Dump, APatchFileThatCannotBeWrittenIsReported)
+{
+    {
+        ReadOnlyFolder readOnly(scratch.folder);
+        dumpAll({ patchMessage(0, 1, "Lead"), patchMessage(0, 2, "Bass") });
+    }
+
+    EXPECT_TRUE(rig.log().endsWith("Waiting for response...\n"
+                                   "A01 Lead\n\nError: Could not write file A01 Lead.syx\n\n"
+                                   "A02 Bass\n\nError: Could not write file A02 Bass.syx\n\n"))
+        << rig.log();
+    EXPECT_EQ(scratch.fileNames(), juce::StringArray());
+}
+
+// A deleted working directory reads as no folder at all; its files must not
+// end up in the root folder instead.
+TEST_F(Dump, AWorkingDirectoryThatIsGoneTakesNoFiles)
+{
+    dumpAll({});
+    ASSERT_EQ(juce::File::getCurrentWorkingDirectory(), scratch.folder);
+    ASSERT_TRUE(scratch.folder.deleteRecursively());
+    const juce::File rootFile("/A01 Obrix Test.syx");
+    ASSERT_FALSE(rootFile.exists());
+
+    rig.sendFromSynth(patchMessage(0, 1, "Obrix Test"));
+
+    const bool wroteIntoRoot = rootFile.exists();
+    rootFile.deleteFile();
+    EXPECT_FALSE(wroteIntoRoot);
+    EXPECT_TRUE(rig.log().endsWith("A01 Obrix Test\n\nError: Could not write file A01 Obrix Test.syx\n\n")) << rig.log();
+}
+
+TEST(DumpWithoutSynth, TheChosenFolderIsTakenAndNothingIsSent)
+{
+    ScratchFolder scratch;
+    PatchRig rig(PatchRig::noInput);
+    rig.page().dumpAllInto(scratch.folder);
+
+    EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), scratch.folder);
+    EXPECT_EQ(rig.log(), "No device detected.\n\n");
+    EXPECT_EQ(rig.page().receiveMode, patchPage::singlePatch);
+    EXPECT_TRUE(rig.sent().empty());
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "patches/patchPage.h"
+#include "shell/GUI.h"
+#include "tests/sim/GuiProbe.h"
+#include "tests/sim/MessageLoop.h"
+#include "tests/sim/PatchStore.h"
+#include "tests/sim/SimulatedBootloader.h"
+#include "tests/sim/SimulatedSynth.h"
+
+#include <sys/fsuid.h>
+
+// A GUI on the simulated synthesizer, with the "Patch Manager" tab current and
+// the detection timer held off, read and worked the way a user would.
+namespace sim
+{
+const juce::String synthPort = "Obrix MIDI";
+const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
+
+inline patchPage& patchPageOf(GUI& gui)
+{
+    return *dynamic_cast<patchPage*>(tabsOf(gui).getTabContentComponent(1));
+}
+
+inline juce::TextEditor& boxOf(patchPage& page, const juce::String& componentName)
+{
+    for (auto* child : page.getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*>(child); editor != nullptr && child->getName() == componentName)
+            return *editor;
+    throw std::logic_error("no box " + componentName.toStdString());
+}
+
+inline juce::Button& buttonOf(patchPage& page, const juce::String& caption)
+{
+    for (auto* child : page.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*>(child); b != nullptr && b->getButtonText() == caption)
+            return *b;
+    throw std::logic_error("no button " + caption.toStdString());
+}
+
+// Key by key, through the editor's own key handling.
+inline void type(juce::TextEditor& editor, const juce::String& text)
+{
+    for (auto c : text)
+        editor.keyPressed(juce::KeyPress((int) c, juce::ModifierKeys(), c));
+}
+
+inline void empty(juce::TextEditor& editor)
+{
+    editor.selectAll();
+    editor.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+}
+
+struct PatchRig
+{
+    enum Link { connected, noInput, noOutput };
+
+    explicit PatchRig(Link link = connected)
+    {
+        BootloaderControl::reset();
+        if (link != noInput)
+        {
+            synth.setInputs({ synthPort });
+            synth.setOutputs({ synthPort });
+        }
+        synth.setOutputOpenFails(synthPort, link == noOutput);
+        synth.setResponder(store.responder(), synthPort);
+        gui = std::make_unique<GUI>(synth.makePorts());
+        gui->stopTimer();
+        tabsOf(*gui).setCurrentTabIndex(1);
+    }
+
+    ~PatchRig()
+    {
+        gui.reset();
+        BootloaderControl::reset();
+    }
+
+    patchPage& page() { return patchPageOf(*gui); }
+    juce::TextEditor& box(const juce::String& componentName) { return boxOf(page(), componentName); }
+    juce::Button& button(const juce::String& caption) { return buttonOf(page(), caption); }
+
+    // Delivered by the message loop, as a mouse click is.
+    void click(const juce::String& caption)
+    {
+        button(caption).triggerClick();
+        pump(50);
+    }
+
+    // Lets what the synthesizer sent arrive, and the box notifications that follow.
+    void settle()
+    {
+        synth.waitUntilDelivered();
+        pump(150);
+    }
+
+    void sendFromSynth(const Bytes& message)
+    {
+        synth.sendFromSynth(synthPort, { message });
+        settle();
+    }
+
+    // Fills the bank and slot boxes as typed and lets their edits land.
+    void choose(const juce::String& bank, const juce::String& slot)
+    {
+        empty(box("patchBankBox"));
+        type(box("patchBankBox"), bank);
+        empty(box("patchSlotBox"));
+        type(box("patchSlotBox"), slot);
+        pump(100);
+    }
+
+    // The console after the banner.
+    juce::String log() { return consoleText(*gui).fromFirstOccurrenceOf(banner, false, false); }
+
+    std::vector<Bytes> sent()
+    {
+        std::vector<Bytes> out;
+        for (const auto& s : synth.sentMessages())
+            out.push_back(bytesOf(s.message));
+        return out;
+    }
+
+    SimulatedSynth synth;
+    PatchStore store;
+    std::unique_ptr<GUI> gui;
+};
+
+// A folder of its own under the temporary folder, removed with its contents;
+// the working directory, which dump-all moves, is put back as it was.
+struct ScratchFolder
+{
+    ScratchFolder()
+    {
+        folder.createDirectory();
+    }
+
+    ~ScratchFolder()
+    {
+        previousDirectory.setAsCurrentWorkingDirectory();
+        folder.deleteRecursively();
+    }
+
+    juce::File operator/(const juce::String& name) const { return folder.getChildFile(name); }
+
+    juce::StringArray fileNames() const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+            names.add(f.getFileName());
+        names.sort(false);
+        return names;
+    }
+
+    const juce::File previousDirectory = juce::File::getCurrentWorkingDirectory();
+    // Named uniquely: tests run in parallel processes.
+    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                  .getChildFile("obrix-test-" + juce::Uuid().toString());
+};
+
+// Takes away the write permission of a folder for the scope. Root writes
+// through permission bits, so meanwhile this thread checks file access as an
+// unprivileged user (a no-op for one already).
+struct ReadOnlyFolder
+{
+    explicit ReadOnlyFolder(const juce::File& f) : folder(f)
+    {
+        folder.setReadOnly(true);
+        previousFsuid = setfsuid(65534);
+    }
+
+    ~ReadOnlyFolder()
+    {
+        setfsuid((uid_t) previousFsuid);
+        folder.setReadOnly(false);
+    }
+
+    juce::File folder;
+    int previousFsuid = 0;
+};
+
+inline Bytes fileBytes(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData(block);
+    return bytesOf(block);
+}
+
+// Also writes an empty file, which replaceWithData would delete instead.
+inline void writeFile(const juce::File& file, const Bytes& bytes)
+{
+    file.deleteFile();
+    file.create();
+    file.appendData(bytes.data(), bytes.size());
+}
+}
