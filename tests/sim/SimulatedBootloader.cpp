@@ -61,6 +61,7 @@ std::vector<std::uint8_t> flashMemory (Control::flashSize, 0xFF);
 std::vector<std::uint8_t> pendingData;
 int blocksWritten = 0;
 bool resetSeen = false;
+int rejectedSends = 0;
 }
 
 struct hid_device_
@@ -129,13 +130,17 @@ void programBlock()
     pendingData.clear();
 }
 
-void handleCommand (hid_device_* dev, const std::uint8_t* report)
+// The misbehaviour set for this arrival of the command, if any; counts the arrival.
+const Fault* faultFor (std::uint8_t command)
+{
+    const int occurrence = commandsSeen[command]++;
+    const auto found = faults.find ({ command, occurrence });
+    return found != faults.end() ? &found->second : nullptr;
+}
+
+void handleCommand (hid_device_* dev, const std::uint8_t* report, const Fault* fault)
 {
     const std::uint8_t command = report[0];
-    const int occurrence = commandsSeen[command]++;
-
-    const auto found = faults.find ({ command, occurrence });
-    const Fault* fault = found != faults.end() ? &found->second : nullptr;
 
     std::array<std::uint8_t, reportSize> reply {};
     reply[0] = static_cast<std::uint8_t> (command | 0x80);
@@ -192,6 +197,7 @@ void handleCommand (hid_device_* dev, const std::uint8_t* report)
                 break;
             case sim::Misbehaviour::wrongBlockEcho:
             case sim::Misbehaviour::wrongChecksum:
+            case sim::Misbehaviour::refused:
                 break;
         }
     }
@@ -202,7 +208,10 @@ void handleCommand (hid_device_* dev, const std::uint8_t* report)
 bool acceptReport (sim::SentReport::Kind kind, hid_device* dev, const unsigned char* data, size_t length)
 {
     if (dev == nullptr || openHandles.count (dev) == 0 || ! alive (dev) || data == nullptr || length == 0)
+    {
+        ++rejectedSends;
         return false;
+    }
     record (kind, dev, data, length);
     return true;
 }
@@ -255,6 +264,7 @@ void BootloaderControl::reset()
     pendingData.clear();
     blocksWritten = 0;
     resetSeen = false;
+    rejectedSends = 0;
 }
 
 void BootloaderControl::setBlockSize (std::uint32_t bytes) { std::lock_guard<std::mutex> l (simMutex); blockSize = bytes; }
@@ -291,6 +301,7 @@ void BootloaderControl::sendUnsolicitedReply (std::array<std::uint8_t, 64> repor
 }
 
 std::vector<SentReport> BootloaderControl::reports() { std::lock_guard<std::mutex> l (simMutex); return sentReports; }
+int BootloaderControl::rejectedReports() { std::lock_guard<std::mutex> l (simMutex); return rejectedSends; }
 std::size_t BootloaderControl::reportCount() { std::lock_guard<std::mutex> l (simMutex); return sentReports.size(); }
 std::vector<std::uint8_t> BootloaderControl::flash() { std::lock_guard<std::mutex> l (simMutex); return flashMemory; }
 int BootloaderControl::blocksProgrammed() { std::lock_guard<std::mutex> l (simMutex); return blocksWritten; }
@@ -388,7 +399,15 @@ int HID_API_EXPORT_CALL hid_send_feature_report (hid_device* dev, const unsigned
     std::lock_guard<std::mutex> l (simMutex);
     if (! acceptReport (sim::SentReport::Kind::feature, dev, data, length))
         return -1;
-    handleCommand (dev, reportBytes (data, length).data());
+    const auto report = reportBytes (data, length);
+    const Fault* fault = faultFor (report[0]);
+    if (fault != nullptr && fault->how == sim::Misbehaviour::refused)
+    {
+        sentReports.pop_back();
+        ++rejectedSends;
+        return -1;
+    }
+    handleCommand (dev, report.data(), fault);
     countReport();
     return static_cast<int> (length);
 }

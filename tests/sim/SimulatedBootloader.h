@@ -20,7 +20,8 @@ enum class Misbehaviour
     wrongCode,       // reply byte 0 is `value`
     wrongStatus,     // reply bytes 1 and 2 hold `value`, little-endian
     wrongBlockEcho,  // write-block reply echoes the block number XOR `value`
-    wrongChecksum    // checksum reply carries the right checksum XOR `value`
+    wrongChecksum,   // checksum reply carries the right checksum XOR `value`
+    refused          // the command does not go out: the sending call returns -1
 };
 
 // One report as the host handed it over: the whole buffer, report ID included.
@@ -67,6 +68,7 @@ struct BootloaderControl
     // What the device saw.
     static std::vector<SentReport> reports();
     static std::size_t reportCount();
+    static int rejectedReports();  // sends that failed: refused, bad or dead handle, device gone
     static std::vector<std::uint8_t> flash();
     static int blocksProgrammed();
     static bool resetReceived();
