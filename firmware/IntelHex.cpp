@@ -5,7 +5,9 @@
 
 namespace
 {
-constexpr juce::uint8 notHex = 0xFF;
+// Digit values 0-15; every other character has bit 4 set, so that OR-ing the values of a
+// run of characters tells at the end whether all were digits.
+constexpr juce::uint8 notHex = 0x10;
 
 constexpr std::array<juce::uint8, 256> makeHexTable()
 {
@@ -20,16 +22,37 @@ constexpr std::array<juce::uint8, 256> makeHexTable()
 
 constexpr auto hexValue = makeHexTable();
 
-// Two hex digits to a byte; false when either is not a hex digit.
-inline bool hexByte (const char* at, juce::uint8& out) noexcept
+// Two characters to a byte; ORs their digit values into `seen`, which gets bit 4 set
+// when either is not a hex digit.
+inline juce::uint8 hexByte (const char* at, juce::uint8& seen) noexcept
 {
     const auto hi = hexValue[(juce::uint8) at[0]];
     const auto lo = hexValue[(juce::uint8) at[1]];
-    out = (juce::uint8) ((hi << 4) | lo);
-    return hi != notHex && lo != notHex;
+    seen |= hi | lo;
+    return (juce::uint8) ((hi << 4) | lo);
 }
 
 inline bool isLineEnd (char c) noexcept { return c == '\n' || c == '\r' || c == 0; }
+
+// Position of the first line end at or after `from`, or `size`. Eight bytes at a time:
+// every line end is below 0x0E and every character of a record is far above it.
+inline size_t findLineEnd (const char* text, size_t from, size_t size) noexcept
+{
+    constexpr juce::uint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    while (from + 8 <= size)
+    {
+        juce::uint64 word;
+        std::memcpy (&word, text + from, 8);
+        if (((word - ones * 0x0E) & ~word & highs) != 0)
+            for (size_t i = 0; i < 8; ++i)
+                if (isLineEnd (text[from + i]))
+                    return from + i;
+        from += 8;
+    }
+    while (from < size && ! isLineEnd (text[from]))
+        ++from;
+    return from;
+}
 
 // Hands out the stream's lines in place, as InputStream::readNextLine splits them (LF, CR,
 // CR LF or NUL end a line), without building a string per line. Reads ahead in chunks;
@@ -54,8 +77,7 @@ public:
 
         for (;;)
         {
-            while (scan < size && ! isLineEnd (buffer[scan]))
-                ++scan;
+            scan = findLineEnd (buffer, scan, size);
             if (scan < size)
                 break;
             if (! refill (start, scan))
@@ -116,6 +138,18 @@ private:
     size_t size = 0, pos = 0;
 };
 
+// Most files hold records of 16 or 32 bytes; copies of a known size compile to a few moves,
+// where a copy of any size would start a string instruction for each record.
+inline void copyRecord (juce::uint8* to, const juce::uint8* from, int count) noexcept
+{
+    if (count == 16)
+        std::memcpy (to, from, 16);
+    else if (count == 32)
+        std::memcpy (to, from, 32);
+    else
+        std::memcpy (to, from, (size_t) count);
+}
+
 constexpr int recordData = 0, recordEndOfFile = 1, recordSegmentAddress = 2, recordLinearAddress = 4;
 
 const char* const tags[] = { "ObrixMBD", "ObrixVox", "ObrixMB2", "ObrixVC2" };
@@ -154,9 +188,6 @@ int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
     size_t length = 0;
     juce::uint64 base = 0; // wide, so that no base plus offset can wrap into the image
 
-    // A record's bytes: count, load offset (2), type, up to 255 data bytes, checksum.
-    juce::uint8 record[4 + 255 + 1];
-
     while (lines.next (line, length))
     {
         auto fail = [&lines] (int result) { lines.finish(); return result; };
@@ -164,29 +195,34 @@ int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
         if (length < 9 || line[0] != ':')
             return fail (importFileError);
 
-        for (int i = 0; i < 4; ++i)
-            if (! hexByte (line + 1 + 2 * i, record[i]))
-                return fail (importFileError);
+        // Byte count, load offset (two bytes) and record type.
+        juce::uint8 seen = 0;
+        const int count = hexByte (line + 1, seen);
+        juce::uint8 sum = (juce::uint8) (count + hexByte (line + 3, seen) + hexByte (line + 5, seen));
+        const int type = hexByte (line + 7, seen);
+        if (seen & notHex)
+            return fail (importFileError);
 
-        const int count = record[0];
-        const int type = record[3];
         if (type != recordData && type != recordEndOfFile && type != recordSegmentAddress && type != recordLinearAddress)
             continue; // start addresses and unknown records mean nothing for the image
 
         if (length < (size_t) (11 + 2 * count))
             return fail (importFileError);
 
-        juce::uint8 sum = 0;
-        for (int i = 0; i < 4 + count + 1; ++i)
+        // The data bytes and the checksum: all digits, and the record sums to 0. A data record's
+        // bytes are decoded into `bytes`, which leaves room for the checksum.
+        const char* data = line + 9;
+        juce::uint8 bytes[256];
+        sum = (juce::uint8) (sum + type);
+        for (int i = 0; i <= count; ++i)
         {
-            if (i >= 4 && ! hexByte (line + 1 + 2 * i, record[i]))
+            bytes[i] = hexByte (data + 2 * i, seen);
+            if (seen & notHex)
                 return fail (importFileError);
-            sum = (juce::uint8) (sum + record[i]);
+            sum = (juce::uint8) (sum + bytes[i]);
         }
         if (sum != 0)
             return fail (importFileError);
-
-        const juce::uint8* data = record + 4;
 
         if (type == recordEndOfFile)
         {
@@ -199,7 +235,7 @@ int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
             // Any other count would take the address from the checksum or beyond.
             if (count != 2)
                 return fail (importFileError);
-            const juce::uint64 value = (juce::uint64) ((data[0] << 8) | data[1]);
+            const juce::uint64 value = (juce::uint64) ((bytes[0] << 8) | bytes[1]);
             base = type == recordSegmentAddress ? value * 16 : value * 65536;
             continue;
         }
@@ -211,7 +247,7 @@ int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
         if (base + (juce::uint64) count > imageSize)
             return fail (importNoAddressInRange);
 
-        std::memcpy (image + base, data, (size_t) count);
+        copyRecord (image + base, bytes, count);
         maxAddress = juce::jmax (maxAddress, (juce::uint32) (base + (juce::uint64) count - 1));
         base += (juce::uint64) count;
         dataSeen = true;
@@ -222,10 +258,12 @@ int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
 
 FirmwareInfo* IntelHex::findTag()
 {
-    for (juce::uint32 p = 0; p < tagSearchEnd; ++p)
+    for (juce::uint32 p = 0; p < tagSearchEnd;)
     {
-        if (image[p] != 'O')
-            continue;
+        const auto* at = static_cast<const juce::uint8*> (std::memchr (image + p, 'O', tagSearchEnd - p));
+        if (at == nullptr)
+            return nullptr;
+        p = (juce::uint32) (at - image);
 
         for (auto* tag : tags)
         {
@@ -241,6 +279,7 @@ FirmwareInfo* IntelHex::findTag()
                 return nullptr;
             return info;
         }
+        ++p;
     }
     return nullptr;
 }
@@ -252,11 +291,8 @@ juce::uint32 IntelHex::computeCrc (juce::uint32 length) const
     {
         // An odd length takes the byte at `length` as the last word's high byte.
         const juce::uint32 word = image[j] | ((juce::uint32) image[j + 1] << 8);
-        const bool carry = (value & 0x800000) != 0;
-        value = (value << 1) & 0xFFFFFF;
-        if (carry)
-            value ^= 0x80001B;
-        value ^= word;
+        const juce::uint32 feedback = (juce::uint32) -(juce::int32) (value >> 23) & 0x80001B; // no branch: the top bit is a coin toss
+        value = ((value << 1) & 0xFFFFFF) ^ feedback ^ word;
     }
     return value;
 }

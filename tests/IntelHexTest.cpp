@@ -134,6 +134,48 @@ TEST_F (IntelHexTest, ResultCodes)
     }
 }
 
+// Every byte value in every field of a record: only the 22 hexadecimal digits are taken,
+// with their value; anything else, line ends included, refuses the file.
+TEST_F (IntelHexTest, EveryCharacterOfARecordMustBeAHexDigit)
+{
+    const Bytes tagged = infoBlock ("ObrixMBD", 1, 0, 4, 2);
+    const std::string rest = "\n" + record (0, 0, tagged) + "\n" + endOfFile() + "\n";
+    const auto digitValue = [] (int c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+
+    for (int c = 0; c < 256; ++c)
+    {
+        const int value = digitValue (c);
+
+        // The low digit of the first data byte: "5?" with a checksum that fits the digit.
+        std::string line = record (0, 0, { static_cast<std::uint8_t> (0x50 + std::max (value, 0)) });
+        line[10] = static_cast<char> (c);
+        hex = std::make_unique<IntelHex>();
+        const int result = loadText (line + rest);
+        if (value >= 0)
+        {
+            ASSERT_EQ (result, IntelHex::importOk) << c;
+            EXPECT_EQ (hex->image[0], 0x50 + value) << c;
+        }
+        else
+        {
+            EXPECT_EQ (result, IntelHex::importFileError) << c;
+        }
+
+        if (value >= 0)
+            continue;
+        // Any other field: a character that is no digit refuses the file.
+        const std::string good = record (0, 0, { 0x12, 0x34 });
+        for (std::size_t at : { 2u, 5u, 8u, 12u, 14u })
+        {
+            line = good;
+            line[at] = static_cast<char> (c);
+            EXPECT_EQ (loadText (line + rest), IntelHex::importFileError) << c << " at " << at;
+        }
+    }
+}
+
 TEST_F (IntelHexTest, ValidFileFillsImageInfoAndCrc)
 {
     ASSERT_EQ (loadText (smallFirmwareText()), IntelHex::importOk);
