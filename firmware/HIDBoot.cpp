@@ -48,6 +48,9 @@ int HIDBoot::open (unsigned short vendorId, unsigned short productId)
 
 int HIDBoot::GetBootloaderInfo()
 {
+    if (hidDevice == nullptr)
+        return bootFailed;
+
     juce::uint8 reply[bufferSize];
 
     if (! sendCommand (boot_cmd_ping) || ! readReply (boot_cmd_ping, 0, replyTimeoutMs, reply))
@@ -73,6 +76,7 @@ int HIDBoot::UpdateFirmware (IntelHex* image)
 
     const juce::uint32 blocks = length / blockSize;
     juce::uint8 reply[bufferSize];
+    progress = 0.0;
 
     if (! sendCommand (boot_cmd_begin))
         return bootFailed;

@@ -80,6 +80,13 @@ public:
             scan = findLineEnd (buffer, scan, size);
             if (scan < size)
                 break;
+            if (scan - start > longestKept)
+            {
+                // Nothing past a record's checksum matters: keep a long line's head only, so
+                // that a file without line ends cannot fill the memory.
+                bufferPosition += (juce::int64) (scan - start - longestKept);
+                scan = size = start + longestKept;
+            }
             if (! refill (start, scan))
             {
                 line = buffer + start;
@@ -104,6 +111,9 @@ public:
     }
 
     void finish() { stream.setPosition (bufferPosition + (juce::int64) pos); }
+
+    // Longer than any record: 1 + 2 + 4 + 2 + 2 x 255 + 2 characters.
+    static constexpr size_t longestKept = 1024;
 
 private:
     // Keeps the bytes from `keepFrom` on, moves them to the front and reads more behind them;
@@ -132,7 +142,7 @@ private:
     }
 
     juce::InputStream& stream;
-    juce::int64 bufferPosition;     // stream position of buffer[0]
+    juce::int64 bufferPosition;     // stream position of buffer[0] (of what follows a cut line's head)
     size_t capacity = 1 << 16;
     juce::HeapBlock<char> buffer;
     size_t size = 0, pos = 0;

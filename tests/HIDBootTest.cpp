@@ -209,6 +209,11 @@ TEST_F (HIDBootTest, FourBlocksOfOneReportEach)
     EXPECT_EQ (Bytes (flash.begin(), flash.begin() + 256), imageBytes (0, 256));
     EXPECT_TRUE (Sim::resetReceived());
     EXPECT_DOUBLE_EQ (boot.progress, 0.75);
+
+    // The next update starts its progress afresh, even when it fails before its first block.
+    Sim::misbehave (writeBlock, Misbehaviour::refused, 0, 4);
+    EXPECT_EQ (openAndUpdate(), HIDBoot::bootFailed);
+    EXPECT_DOUBLE_EQ (boot.progress, 0.0);
 }
 
 TEST_F (HIDBootTest, BlockLayouts)
@@ -414,6 +419,7 @@ TEST_F (HIDBootTest, RefusesToProgramWithoutHandleOrUsableImage)
 {
     loadFirmware (pattern (256), 256, 64, 0x200);
     EXPECT_EQ (boot.UpdateFirmware (hex.get()), HIDBoot::bootFailed); // never opened
+    EXPECT_EQ (boot.GetBootloaderInfo(), HIDBoot::bootFailed);
     EXPECT_EQ (Sim::reportCount(), 0u);
 
     ASSERT_EQ (boot.open (vendorId, productId), HIDBoot::bootOk);

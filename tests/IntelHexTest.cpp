@@ -235,6 +235,23 @@ TEST_F (IntelHexTest, EndOfFileRecordEndsReading)
     EXPECT_EQ (stream.getPosition(), static_cast<juce::int64> (body.size() + endOfFile().size() + 2));
 }
 
+// Characters after a record's checksum are ignored however many there are, and the
+// stream still ends up right behind the end-of-file record.
+TEST_F (IntelHexTest, VeryLongLinesLoadAndKeepTheStreamPosition)
+{
+    const std::string valid = smallFirmwareText();
+    const std::string data0 = firstDataRecord();
+    const std::string text = replaceFirst (valid, data0, data0 + std::string (300000, ' ') + "x");
+    TempFile f;
+    f.write (text + "trailing line\n");
+    juce::FileInputStream stream (f.file);
+    ASSERT_EQ (hex->ImportHexFile (&stream), IntelHex::importOk);
+    expectImageStartsWith (smallFirmware());
+    EXPECT_EQ (stream.getPosition(), static_cast<juce::int64> (text.size()));
+
+    EXPECT_EQ (loadText (std::string (3000000, '0') + "\n" + valid), IntelHex::importFileError);
+}
+
 TEST_F (IntelHexTest, ReadsFromTheStreamsCurrentPosition)
 {
     const std::string prefix = "this is no HEX text\n";
