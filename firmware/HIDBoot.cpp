@@ -15,7 +15,7 @@ enum Command : juce::uint8
 };
 
 constexpr int replyTimeoutMs = 100;
-constexpr int checksumTimeoutMs = 5000; // the board computes its checksum over the whole flash first
+constexpr int checksumTimeoutMs = 5000; // the board's one slow answer: a checksum over its flash
 
 // Reports are 64 bytes without a report ID; hidapi wants the ID 0 in front of them.
 constexpr size_t reportSize = 64;
@@ -35,7 +35,7 @@ HIDBoot::~HIDBoot()
 
 int HIDBoot::open (unsigned short vendorId, unsigned short productId)
 {
-    // Closed before the new open: some platforms give a HID device to one handle only.
+    // Closed before the new open, so that the device is never held by two handles at once.
     if (hidDevice != nullptr)
         hid_close (hidDevice);
 

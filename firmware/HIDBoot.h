@@ -19,7 +19,7 @@ public:
     };
 
     HIDBoot();
-    ~HIDBoot();   // closes the last handle
+    ~HIDBoot();   // closes the last handle; its owner outlives every update it starts
 
     // Closes the handle of the previous open, then opens the device and asks for its information.
     int open (unsigned short vendorId, unsigned short productId);

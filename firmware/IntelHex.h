@@ -52,7 +52,9 @@ public:
     // Reads the stream from its current position; neither closes nor rewinds it.
     int ImportHexFile (juce::FileInputStream* stream);
 
-    juce::uint8 image[imageSize];
+    // After a failed load the image holds what was read before the failure; crc and
+    // firmwareInfo keep the last successful values, except that importNotFirmware empties firmwareInfo.
+    juce::uint8 image[imageSize];             // 0xFF wherever the last load wrote nothing
     juce::uint32 crc = 0;
     juce::uint32 maxAddress;                  // highest image position written by the last load
     FirmwareInfo* firmwareInfo = nullptr;

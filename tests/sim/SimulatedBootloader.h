@@ -81,7 +81,8 @@ struct BootloaderControl
     static int badCloses();
     static int handleId (const void* hidDevice); // -1 for an unknown pointer
 
-    // The bootloader's own checksum, as the device computes it over its flash.
+    // The bootloader's own checksum, as the device computes it over its flash; an odd
+    // length takes data[length] as the high byte of the last word.
     static std::uint32_t checksum (const std::uint8_t* data, std::size_t length);
 };
 }
