@@ -1,4 +1,197 @@
 #include "firmware/firmwarePage.h"
 
-firmwarePage::firmwarePage() = default;
-firmwarePage::~firmwarePage() = default;
+#include "firmware/updateMB.h"
+#include "firmware/updateVC.h"
+#include "shell/GUI.h"
+
+namespace
+{
+constexpr unsigned short bootloaderVendorId = 0x16D0;
+constexpr unsigned short bootloaderProductId = 0x0B80;
+
+bool tagIs(const FirmwareInfo& info, const char* tag)
+{
+    return std::memcmp(info.tag, tag, sizeof(info.tag)) == 0;
+}
+
+void setButtonColours(juce::TextButton& button)
+{
+    button.setColour(juce::TextButton::buttonColourId, juce::Colour(0x00073642));
+    button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff586e75));
+    button.setColour(juce::TextButton::textColourOffId, juce::Colour(0xffeee8d5));
+    button.setColour(juce::TextButton::textColourOnId, juce::Colour(0xffeee8d5));
+}
+}
+
+firmwarePage::firmwarePage()
+{
+    openButton = std::make_unique<juce::TextButton>("new button");
+    addAndMakeVisible(openButton.get());
+    openButton->setButtonText(juce::translate("Open File"));
+    openButton->addListener(this);
+    setButtonColours(*openButton);
+
+    updateButton = std::make_unique<juce::TextButton>("new button");
+    addAndMakeVisible(updateButton.get());
+    updateButton->setButtonText(juce::translate("Update Firmware"));
+    updateButton->addListener(this);
+    setButtonColours(*updateButton);
+
+    setSize(600, 300);
+    updateButton->setEnabled(false);
+}
+
+firmwarePage::~firmwarePage()
+{
+    openButton = nullptr;
+    updateButton = nullptr;
+}
+
+void firmwarePage::paint(juce::Graphics&) {}
+
+void firmwarePage::resized()
+{
+    openButton->setBounds(152, 32, 144, 32);
+    updateButton->setBounds(320, 32, 144, 32);
+}
+
+void firmwarePage::buttonClicked(juce::Button* button)
+{
+    if (button == openButton.get())
+        loadFirmwareButtonClicked();
+    else if (button == updateButton.get())
+    {
+        if (voiceCardFirmware)
+            updateVoicecard();
+        else if (mainBoardFirmware)
+            updateMainboard();
+    }
+}
+
+GUI* firmwarePage::gui() const
+{
+    return findParentComponentOfClass<GUI>();
+}
+
+void firmwarePage::log(const juce::String& text) const
+{
+    if (auto* owner = gui())
+        owner->logText(text);
+}
+
+void firmwarePage::loadFirmwareButtonClicked()
+{
+    juce::FileChooser chooser("Open...", juce::File(), "*.hex", true, false);
+    if (chooser.browseForFileToOpen())
+        loadFirmwareFile(chooser.getResult());
+}
+
+void firmwarePage::loadFirmwareFile(const juce::File& file)
+{
+    juce::FileInputStream stream(file);
+    if (stream.failedToOpen() || file.isDirectory())
+    {
+        juce::Logger::writeToLog("failed to open stream");
+        return;
+    }
+
+    log("Loading file " + file.getFileName() + "\n");
+    const int result = intelHex.ImportHexFile(&stream);
+
+    const bool loaded = result == IntelHex::importOk;
+    updateButton->setEnabled(loaded);
+    if (! loaded)
+    {
+        voiceCardFirmware = false;
+        mainBoardFirmware = false;
+    }
+
+    switch (result)
+    {
+        case IntelHex::importOk:
+            reportLoadedImage();
+            break;
+        case IntelHex::importNoAddressInRange:
+            log("No address within range in file: " + file.getFileName()
+                + ".  Verify the correct firmware image was specified and is designed for your device.\n\n");
+            break;
+        case IntelHex::importFileError:
+            log("Error in file " + file.getFileName() + "\n\n");
+            break;
+        case IntelHex::importNotFirmware:
+        default:
+            log("Not a valid Obrix firmware file. \n\n");
+            break;
+    }
+}
+
+void firmwarePage::reportLoadedImage()
+{
+    const auto& info = *intelHex.firmwareInfo;
+    if (tagIs(info, "ObrixVox") || tagIs(info, "ObrixVC2"))
+    {
+        voiceCardFirmware = true;
+        mainBoardFirmware = false;
+        log("Obrix voice card firmware");
+    }
+    else if (tagIs(info, "ObrixMBD") || tagIs(info, "ObrixMB2"))
+    {
+        mainBoardFirmware = true;
+        voiceCardFirmware = false;
+        log("Obrix main board firmware");
+    }
+
+    log(" v" + juce::String((int) info.versionMajor) + "." + juce::String((int) info.versionMinor));
+    log(" (CRC: 0x" + juce::String::toHexString((juce::int64) (juce::uint64) intelHex.crc).toUpperCase() + ")\n\n");
+}
+
+void firmwarePage::updateMainboard()
+{
+    auto* owner = gui();
+    if (owner == nullptr)
+        return;
+
+    if (! owner->bootloaderConnected)
+    {
+        owner->logText("Please connect synth and enter update mode.\n");
+        owner->logText("Power on while holding down the 'B' button.\n\n");
+        return;
+    }
+
+    if (hidBoot.open(bootloaderVendorId, bootloaderProductId) != HIDBoot::bootOk)
+    {
+        owner->logText("Failed to connect.\n\n");
+        return;
+    }
+
+    updateButton->setEnabled(false);
+    owner->logText("Updating...");
+
+    auto* job = new updateMB();
+    job->gui = owner;
+    job->hidBoot = &hidBoot;
+    job->intelHex = &intelHex;
+    job->launchUpdate();
+}
+
+void firmwarePage::updateVoicecard()
+{
+    auto* owner = gui();
+    if (owner == nullptr)
+        return;
+
+    if (! owner->synthConnected || owner->midiOutput == nullptr)
+    {
+        owner->logText("\nMIDI Output Error\n");
+        return;
+    }
+
+    updateButton->setEnabled(false);
+    owner->logText("Updating...");
+
+    auto* job = new updateVC();
+    job->gui = owner;
+    job->midiOutput = owner->midiOutput.get();
+    job->intelHex = &intelHex;
+    job->launchUpdate();
+}

@@ -1,14 +1,46 @@
 #pragma once
 
+#include "firmware/HIDBoot.h"
+#include "firmware/IntelHex.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The "Firmware Update" tab: opens a firmware file and starts the matching update.
-class firmwarePage : public juce::Component
+#include <memory>
+
+class GUI;
+
+// The "Firmware Update" tab: opens a firmware file into the page's image and
+// writes it to the main board or the voice cards, chosen by the image's kind.
+class firmwarePage : public juce::Component,
+                     public juce::Button::Listener
 {
 public:
     firmwarePage();
     ~firmwarePage() override;
 
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked(juce::Button* button) override;
+
+    // "Open File": asks for a file, then loads it.
+    void loadFirmwareButtonClicked();
+    // Everything the open flow does once a file has been chosen.
+    void loadFirmwareFile(const juce::File& file);
+
+    void updateMainboard();
+    void updateVoicecard();
+
+    bool voiceCardFirmware = false;
+    bool mainBoardFirmware = false;
+    HIDBoot hidBoot;
+    IntelHex intelHex;
+    std::unique_ptr<juce::TextButton> openButton;
+    std::unique_ptr<juce::TextButton> updateButton;
+
 private:
+    GUI* gui() const;
+    void log(const juce::String& text) const;
+    void reportLoadedImage();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(firmwarePage)
 };

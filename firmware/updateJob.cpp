@@ -1,0 +1,29 @@
+#include "firmware/updateJob.h"
+
+#include "shell/GUI.h"
+
+updateJob::updateJob() : juce::ThreadWithProgressWindow("Updating...", true, false, 10000, {}, nullptr) {}
+
+updateJob::~updateJob() = default;
+
+void updateJob::launchUpdate()
+{
+    // Read first: a stopped timer reports an interval of 0.
+    savedTimerInterval = gui->getTimerInterval();
+    gui->updateInProgress = true;
+    gui->stopTimer();
+    launchThread(juce::Thread::Priority::normal);
+}
+
+juce::String updateJob::completionText() const
+{
+    return "Complete.\n\n";
+}
+
+void updateJob::threadComplete(bool)
+{
+    gui->logText(completionText());
+    gui->updateInProgress = false;
+    gui->startTimer(savedTimerInterval);
+    delete this;
+}

@@ -1,0 +1,317 @@
+#include "firmware/firmwarePage.h"
+#include "shell/GUI.h"
+#include "shell/MainWindow.h"
+#include "tests/fixtures/HexFiles.h"
+#include "tests/sim/GuiProbe.h"
+#include "tests/sim/MessageLoop.h"
+#include "tests/sim/SimulatedBootloader.h"
+#include "tests/sim/SimulatedSynth.h"
+
+#include <gtest/gtest.h>
+
+using sim::BootloaderControl;
+
+namespace
+{
+const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
+
+class LogCapture : public juce::Logger
+{
+public:
+    LogCapture() { juce::Logger::setCurrentLogger(this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger(nullptr); }
+    void logMessage(const juce::String& message) override { lines.add(message); }
+    juce::StringArray lines;
+};
+
+// An image whose first bytes are `start`, with the information block behind them.
+fixtures::Bytes firmwareImage(const char* tag, int major, int minor, juce::uint32 length, juce::uint16 blockSize,
+                              const fixtures::Bytes& start = {}, std::size_t size = 64)
+{
+    fixtures::Bytes image(size, 0xFF);
+    fixtures::put(image, 0, start);
+    fixtures::put(image, 32, fixtures::infoBlock(tag, (std::uint8_t) major, (std::uint8_t) minor, length, blockSize));
+    return image;
+}
+
+fixtures::Bytes ascii(const char* text) { return fixtures::Bytes(text, text + std::strlen(text)); }
+
+// The firmware page inside a real GUI on the simulated synthesizer and bootloader.
+struct FirmwarePageFixture : ::testing::Test
+{
+    FirmwarePageFixture()
+    {
+        BootloaderControl::reset();
+        gui = std::make_unique<GUI>(synth.makePorts());
+        page = dynamic_cast<firmwarePage*>(sim::tabsOf(*gui).getTabContentComponent(0));
+    }
+
+    ~FirmwarePageFixture() override
+    {
+        gui.reset();
+        BootloaderControl::reset();
+    }
+
+    juce::String console() { return sim::consoleText(*gui).fromFirstOccurrenceOf(banner, false, false); }
+
+    void load(const fixtures::Bytes& image, const std::string& name = "firmware.hex")
+    {
+        fixtures::TempFile file(name);
+        file.write(fixtures::hexText(image));
+        page->loadFirmwareFile(file.file);
+    }
+
+    void loadText(const std::string& text, const std::string& name)
+    {
+        fixtures::TempFile file(name);
+        file.write(text);
+        page->loadFirmwareFile(file.file);
+    }
+
+    void connectSynth()
+    {
+        synth.setInputs({ "Obrix MIDI" });
+        synth.setOutputs({ "Obrix MIDI" });
+        gui->timerCallback();
+    }
+
+    void connectBootloader()
+    {
+        BootloaderControl::attach();
+        gui->timerCallback();
+    }
+
+    void clickUpdate()
+    {
+        page->updateButton->triggerClick();
+        sim::pump(20);
+    }
+
+    bool waitForJobEnd(int timeoutMs = 15000)
+    {
+        return sim::pumpUntil([this] { return ! gui->updateInProgress; }, timeoutMs);
+    }
+
+    sim::SimulatedSynth synth;
+    std::unique_ptr<GUI> gui;
+    firmwarePage* page = nullptr;
+};
+
+struct LoadCase
+{
+    const char* name;
+    std::string text;
+    const char* console;
+    bool updateEnabled, voiceCard, mainBoard;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+std::string hexOf(const fixtures::Bytes& image) { return fixtures::hexText(image); }
+
+class FirmwareLoadResults : public FirmwarePageFixture, public ::testing::WithParamInterface<LoadCase> {};
+}
+
+TEST_F(FirmwarePageFixture, StartsWithOnlyOpenFileEnabled)
+{
+    EXPECT_TRUE(page->openButton->isEnabled());
+    EXPECT_FALSE(page->updateButton->isEnabled());
+    EXPECT_EQ(page->openButton->getButtonText(), "Open File");
+    EXPECT_EQ(page->updateButton->getButtonText(), "Update Firmware");
+    EXPECT_EQ(page->openButton->getBounds(), juce::Rectangle<int>(152, 32, 144, 32));
+    EXPECT_EQ(page->updateButton->getBounds(), juce::Rectangle<int>(320, 32, 144, 32));
+    EXPECT_EQ(page->updateButton->findColour(juce::TextButton::buttonColourId).getARGB(), 0x00073642u);
+    EXPECT_EQ(page->updateButton->findColour(juce::TextButton::textColourOffId).getARGB(), 0xffeee8d5u);
+}
+
+// The CRC examples: "abcd" over 4 bytes is 0xA0A1, "abc" over 3 is 0x3BA1, a to z over 26 is 0x804FAA.
+TEST_P(FirmwareLoadResults, ConsoleTextAndPageState)
+{
+    const auto& c = GetParam();
+    loadText(c.text, "image.hex");
+    EXPECT_EQ(console(), juce::String("Loading file image.hex\n") + c.console);
+    EXPECT_EQ(page->updateButton->isEnabled(), c.updateEnabled);
+    EXPECT_EQ(page->voiceCardFirmware, c.voiceCard);
+    EXPECT_EQ(page->mainBoardFirmware, c.mainBoard);
+}
+
+INSTANTIATE_TEST_SUITE_P(firmwarePage, FirmwareLoadResults, ::testing::Values(
+    LoadCase { "voiceCardVC2", hexOf(firmwareImage("ObrixVC2", 1, 5, 4, 16, ascii("abcd"))),
+               "Obrix voice card firmware v1.5 (CRC: 0xA0A1)\n\n", true, true, false },
+    LoadCase { "voiceCardVox", hexOf(firmwareImage("ObrixVox", 2, 10, 3, 16, ascii("abc"))),
+               "Obrix voice card firmware v2.10 (CRC: 0x3BA1)\n\n", true, true, false },
+    LoadCase { "mainBoardMBD", hexOf(firmwareImage("ObrixMBD", 255, 0, 26, 64, ascii("abcdefghijklmnopqrstuvwxyz"))),
+               "Obrix main board firmware v255.0 (CRC: 0x804FAA)\n\n", true, false, true },
+    LoadCase { "mainBoardMB2CrcZero", hexOf(firmwareImage("ObrixMB2", 0, 7, 0, 64)),
+               "Obrix main board firmware v0.7 (CRC: 0x0)\n\n", true, false, true },
+    LoadCase { "noData", fixtures::endOfFile() + "\n",
+               "No address within range in file: image.hex.  Verify the correct firmware image was specified and is designed for your device.\n\n",
+               false, false, false },
+    LoadCase { "notHex", "this is not a hex file\n", "Error in file image.hex\n\n", false, false, false },
+    LoadCase { "noTag", hexOf(fixtures::pattern(64)), "Not a valid Obrix firmware file. \n\n", false, false, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FirmwarePageFixture, AFailedLoadAfterAGoodOneDisablesTheUpdate)
+{
+    load(firmwareImage("ObrixVC2", 1, 0, 4, 16));
+    ASSERT_TRUE(page->updateButton->isEnabled());
+    loadText("garbage\n", "bad.hex");
+    EXPECT_FALSE(page->updateButton->isEnabled());
+    EXPECT_FALSE(page->voiceCardFirmware);
+    EXPECT_FALSE(page->mainBoardFirmware);
+
+    load(firmwareImage("ObrixVC2", 1, 0, 4, 16));
+    load(firmwareImage("ObrixMBD", 1, 0, 4, 64));
+    EXPECT_FALSE(page->voiceCardFirmware) << "a main-board image replaces the voice-card kind";
+    EXPECT_TRUE(page->mainBoardFirmware);
+}
+
+TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
+{
+    load(firmwareImage("ObrixVC2", 1, 0, 4, 16));
+    const auto before = console();
+
+    LogCapture log;
+    page->loadFirmwareFile(juce::File("/nonexistent/folder/firmware.hex"));
+    fixtures::TempFile folder;
+    page->loadFirmwareFile(folder.folder);
+
+    EXPECT_EQ(console(), before);
+    EXPECT_EQ(log.lines, juce::StringArray({ "failed to open stream", "failed to open stream" }));
+    EXPECT_TRUE(page->updateButton->isEnabled());
+    EXPECT_TRUE(page->voiceCardFirmware);
+}
+
+TEST_F(FirmwarePageFixture, GuardsLeaveTheButtonEnabled)
+{
+    load(firmwareImage("ObrixMBD", 1, 0, 4, 64));
+    const auto afterLoad = console();
+
+    clickUpdate();
+    EXPECT_EQ(console(), afterLoad + "Please connect synth and enter update mode.\nPower on while holding down the 'B' button.\n\n") << sim::consoleText(*gui);
+    EXPECT_EQ(BootloaderControl::opens(), 0) << "the bootloader client is not touched";
+    EXPECT_TRUE(page->updateButton->isEnabled());
+
+    connectBootloader();
+    BootloaderControl::misbehave(BootloaderControl::cmdPing, sim::Misbehaviour::silent);
+    auto beforeClick = console();
+    clickUpdate();
+    EXPECT_EQ(console(), beforeClick + "Failed to connect.\n\n");
+    EXPECT_TRUE(page->updateButton->isEnabled());
+    EXPECT_FALSE(gui->updateInProgress);
+
+    load(firmwareImage("ObrixVC2", 1, 0, 4, 16));
+    beforeClick = console();
+    clickUpdate();
+    EXPECT_EQ(console(), beforeClick + "\nMIDI Output Error\n") << "no synthesizer";
+
+    synth.setInputs({ "Obrix MIDI" });
+    gui->timerCallback();
+    ASSERT_TRUE(gui->synthConnected);
+    ASSERT_EQ(gui->midiOutput, nullptr);
+    beforeClick = console();
+    clickUpdate();
+    EXPECT_EQ(console(), beforeClick + "\nMIDI Output Error\n") << "an input but no output";
+    EXPECT_TRUE(page->updateButton->isEnabled());
+    EXPECT_TRUE(synth.sentMessages().empty());
+}
+
+TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
+{
+    connectSynth();
+    // 51 bytes written (the block ends at 50), 16 to a message: four write messages,
+    // the last one carrying three bytes and thirteen 00 00 pairs.
+    auto image = firmwareImage("ObrixVC2", 1, 2, 40, 16, fixtures::pattern(32), 40);
+    ASSERT_EQ(image.size(), 51u);
+    load(image);
+    const auto afterLoad = console();
+    synth.clearSentMessages();
+    ASSERT_EQ(gui->getTimerInterval(), 1000);
+
+    clickUpdate();
+    EXPECT_TRUE(gui->updateInProgress);
+    EXPECT_FALSE(gui->isTimerRunning());
+    EXPECT_FALSE(page->updateButton->isEnabled());
+    EXPECT_FALSE(ObrixUtilApplication::mayQuit(gui.get())) << "a quit request is refused while the job runs";
+    EXPECT_EQ(console(), afterLoad + "Updating...");
+
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_EQ(console(), afterLoad + "Updating...Complete.\n\n");
+    EXPECT_TRUE(gui->isTimerRunning());
+    EXPECT_EQ(gui->getTimerInterval(), 1000);
+    EXPECT_TRUE(ObrixUtilApplication::mayQuit(gui.get()));
+    EXPECT_FALSE(page->updateButton->isEnabled()) << "the same image is not written twice without a new load";
+    load(image);
+    EXPECT_TRUE(page->updateButton->isEnabled()) << "until the next good load";
+
+    const auto sent = synth.sentMessages();
+    ASSERT_EQ(sent.size(), 6u);
+    auto bytes = [&](size_t i) { const auto& m = sent[i].message; return std::vector<int>(m.getRawData(), m.getRawData() + m.getRawDataSize()); };
+    EXPECT_EQ(bytes(0), std::vector<int>({ 0xF0, 0x7D, 0x00, 0x7F, 0x7C, 0x00, 0xF7 }));
+    for (size_t m = 1; m <= 4; ++m)
+    {
+        const auto write = bytes(m);
+        ASSERT_EQ(write.size(), 9u + 32u);
+        for (size_t i = 0; i < 16; ++i)
+        {
+            const size_t position = (m - 1) * 16 + i;
+            const int expected = position < image.size() ? image[position] : 0;
+            EXPECT_EQ((write[6 + 2 * i] << 4) | write[7 + 2 * i], expected) << "position " << position;
+        }
+    }
+    EXPECT_EQ(bytes(5), std::vector<int>({ 0xF0, 0x7D, 0x00, 0x7F, 0x7F, 0x00, 0xF7, 0xF7 }));
+    for (size_t i = 1; i < sent.size(); ++i)
+        EXPECT_NEAR(sent[i].secondsSinceStart - sent[i - 1].secondsSinceStart, 0.5, 0.15) << "pause before message " << i;
+}
+
+TEST_F(FirmwarePageFixture, MainBoardUpdateProgramsTheBoardAndSaysSo)
+{
+    connectBootloader();
+    BootloaderControl::setBlockSize(64);
+    const auto image = firmwareImage("ObrixMB2", 3, 1, 256, 64, fixtures::pattern(32), 256);
+    load(image);
+    const auto afterLoad = console();
+
+    clickUpdate();
+    EXPECT_TRUE(gui->updateInProgress);
+    ASSERT_TRUE(waitForJobEnd());
+
+    EXPECT_EQ(console(), afterLoad + "Updating...Complete.\n\n");
+    EXPECT_TRUE(BootloaderControl::resetReceived());
+    const auto flash = BootloaderControl::flash();
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin())) << "the board holds the file's bytes";
+    EXPECT_EQ(gui->getTimerInterval(), 1000);
+}
+
+struct FailureCase
+{
+    const char* name;
+    std::uint8_t command;
+    sim::Misbehaviour how;
+    std::uint32_t value;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class MainBoardFailures : public FirmwarePageFixture, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(MainBoardFailures, AFailedUpdateIsNotReportedAsComplete)
+{
+    const auto& c = GetParam();
+    connectBootloader();
+    load(firmwareImage("ObrixMBD", 1, 0, 256, 64, fixtures::pattern(32), 256));
+    const auto afterLoad = console();
+    BootloaderControl::misbehave(c.command, c.how, c.value);
+
+    clickUpdate();
+    ASSERT_TRUE(waitForJobEnd());
+    EXPECT_EQ(console(), afterLoad + "Updating...Failed.\n\n");
+    EXPECT_FALSE(gui->updateInProgress);
+    EXPECT_FALSE(BootloaderControl::resetReceived());
+    EXPECT_TRUE(gui->isTimerRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(firmwarePage, MainBoardFailures, ::testing::Values(
+    FailureCase { "stopsAnsweringMidway", BootloaderControl::cmdWriteBlock, sim::Misbehaviour::silent, 0 },
+    FailureCase { "wrongChecksum", BootloaderControl::cmdChecksum, sim::Misbehaviour::wrongChecksum, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
