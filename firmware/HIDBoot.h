@@ -18,6 +18,10 @@ public:
         bootFailed = 2
     };
 
+    // The main board's bootloader on USB.
+    static constexpr unsigned short bootloaderVendorId = 0x16D0;
+    static constexpr unsigned short bootloaderProductId = 0x0B80;
+
     HIDBoot();
     ~HIDBoot();   // closes the last handle; its owner outlives every update it starts
 

@@ -3,23 +3,13 @@
 #include "firmware/updateMB.h"
 #include "firmware/updateVC.h"
 #include "shell/GUI.h"
+#include "shell/Palette.h"
 
 namespace
 {
-constexpr unsigned short bootloaderVendorId = 0x16D0;
-constexpr unsigned short bootloaderProductId = 0x0B80;
-
 bool tagIs(const FirmwareInfo& info, const char* tag)
 {
     return std::memcmp(info.tag, tag, sizeof(info.tag)) == 0;
-}
-
-void setButtonColours(juce::TextButton& button)
-{
-    button.setColour(juce::TextButton::buttonColourId, juce::Colour(0x00073642));
-    button.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff586e75));
-    button.setColour(juce::TextButton::textColourOffId, juce::Colour(0xffeee8d5));
-    button.setColour(juce::TextButton::textColourOnId, juce::Colour(0xffeee8d5));
 }
 }
 
@@ -29,13 +19,13 @@ firmwarePage::firmwarePage()
     addAndMakeVisible(openButton.get());
     openButton->setButtonText(juce::translate("Open File"));
     openButton->addListener(this);
-    setButtonColours(*openButton);
+    Palette::setPageButtonColours(*openButton);
 
     updateButton = std::make_unique<juce::TextButton>("new button");
     addAndMakeVisible(updateButton.get());
     updateButton->setButtonText(juce::translate("Update Firmware"));
     updateButton->addListener(this);
-    setButtonColours(*updateButton);
+    Palette::setPageButtonColours(*updateButton);
 
     setSize(600, 300);
     updateButton->setEnabled(false);
@@ -158,7 +148,7 @@ void firmwarePage::updateMainboard()
         return;
     }
 
-    if (hidBoot.open(bootloaderVendorId, bootloaderProductId) != HIDBoot::bootOk)
+    if (hidBoot.open(HIDBoot::bootloaderVendorId, HIDBoot::bootloaderProductId) != HIDBoot::bootOk)
     {
         owner->logText("Failed to connect.\n\n");
         return;

@@ -1,6 +1,7 @@
 #include "patches/patchPage.h"
 
 #include "shell/GUI.h"
+#include "shell/Palette.h"
 
 namespace
 {
@@ -11,10 +12,7 @@ std::unique_ptr<juce::TextButton> makeButton(juce::Component& page, juce::Button
     page.addAndMakeVisible(button.get());
     button->setButtonText(juce::translate(caption));
     button->addListener(&listener);
-    button->setColour(juce::TextButton::buttonColourId, juce::Colour(0x00073642));
-    button->setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xff586e75));
-    button->setColour(juce::TextButton::textColourOffId, juce::Colour(0xffeee8d5));
-    button->setColour(juce::TextButton::textColourOnId, juce::Colour(0xffeee8d5));
+    Palette::setPageButtonColours(*button);
     return button;
 }
 
@@ -25,9 +23,9 @@ std::unique_ptr<juce::Label> makeLabel(juce::Component& page, const char* text)
     label->setFont(juce::Font(15.0f, juce::Font::plain));
     label->setJustificationType(juce::Justification::centredLeft);
     label->setEditable(false, false, false);
-    label->setColour(juce::Label::textColourId, juce::Colour(0xff839496));
+    label->setColour(juce::Label::textColourId, Palette::text);
     label->setColour(juce::TextEditor::textColourId, juce::Colours::black);
-    label->setColour(juce::TextEditor::backgroundColourId, juce::Colour(0x00000000));
+    label->setColour(juce::TextEditor::backgroundColourId, Palette::transparent);
     return label;
 }
 
@@ -41,12 +39,12 @@ std::unique_ptr<juce::TextEditor> makeBox(juce::Component& page, const juce::Str
     box->setScrollbarsShown(false);
     box->setCaretVisible(true);
     box->setPopupMenuEnabled(true);
-    box->setColour(juce::TextEditor::textColourId, juce::Colour(0xff839496));
+    box->setColour(juce::TextEditor::textColourId, Palette::text);
     box->setColour(juce::TextEditor::backgroundColourId, juce::Colour(0x00ffffff));
-    box->setColour(juce::TextEditor::highlightColourId, juce::Colour(0xff2aa198));
-    box->setColour(juce::TextEditor::outlineColourId, juce::Colour(0xff839496));
-    box->setColour(juce::TextEditor::shadowColourId, juce::Colour(0x00000000));
-    box->setColour(juce::CaretComponent::caretColourId, juce::Colour(0xff2aa198));
+    box->setColour(juce::TextEditor::highlightColourId, Palette::highlight);
+    box->setColour(juce::TextEditor::outlineColourId, Palette::text);
+    box->setColour(juce::TextEditor::shadowColourId, Palette::transparent);
+    box->setColour(juce::CaretComponent::caretColourId, Palette::highlight);
     return box;
 }
 
@@ -197,13 +195,11 @@ void patchPage::loadPatchFrom(const juce::File& file)
 
     if (result == Patch::loaded)
     {
-        showPatch();
-        log("Loaded patch " + patchText(currentPatch, ":") + "\n\n");
+        showLoadedPatch();
         return;
     }
 
-    sendToSynthButton->setEnabled(false);
-    saveFileButton->setEnabled(false);
+    disablePatchActions();
 
     if (result == Patch::unreadable)
         log("Error: Could not open file " + name + "\n\n");
@@ -287,13 +283,11 @@ void patchPage::receivePatch(juce::MemoryBlock message)
     {
         if (result == Patch::loaded)
         {
-            showPatch();
-            log("Loaded patch " + patchText(currentPatch, ":") + "\n\n");
+            showLoadedPatch();
             return;
         }
 
-        sendToSynthButton->setEnabled(false);
-        saveFileButton->setEnabled(false);
+        disablePatchActions();
         patchNameBox->setText({}, true);
         log("Invalid data.\n\n");
         return;
@@ -323,6 +317,18 @@ void patchPage::showPatch()
     patchBankBox->setText(Patch::bankLetter(currentPatch.bank), true);
     patchSlotBox->setText(Patch::slotText(currentPatch.slot), true);
     patchNameBox->setText(currentPatch.name, true);
+}
+
+void patchPage::showLoadedPatch()
+{
+    showPatch();
+    log("Loaded patch " + patchText(currentPatch, ":") + "\n\n");
+}
+
+void patchPage::disablePatchActions()
+{
+    sendToSynthButton->setEnabled(false);
+    saveFileButton->setEnabled(false);
 }
 
 void patchPage::textEditorTextChanged(juce::TextEditor& editor)

@@ -60,6 +60,9 @@ private:
     GUI* reachableGUI();
     void send(GUI& gui, const juce::MemoryBlock& body);
     void writePatchFile(const juce::File& file);
+    void showLoadedPatch();
+    // After a load that failed, nothing that would send or save the patch stays enabled.
+    void disablePatchActions();
 
     juce::Component::SafePointer<GUI> owner;
 

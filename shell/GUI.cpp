@@ -1,7 +1,9 @@
 #include "shell/GUI.h"
 
+#include "firmware/HIDBoot.h"
 #include "firmware/firmwarePage.h"
 #include "patches/patchPage.h"
+#include "shell/Palette.h"
 #include "shell/SystemMidiPorts.h"
 
 #include <hidapi.h>
@@ -9,23 +11,12 @@
 namespace
 {
 const juce::String synthPortText = "Obrix";
-constexpr unsigned short bootloaderVendorId = 0x16D0;
-constexpr unsigned short bootloaderProductId = 0x0B80;
-
-const juce::Colour background(0xff002b36);
-const juce::Colour statusStrip(0xff073642);
-const juce::Colour divider(0xff586e75);
-const juce::Colour consoleText(0xff839496);
-const juce::Colour consoleTitle(0xff93a1a1);
-const juce::Colour highlight(0xff2aa198);
-const juce::Colour lightText(0xffeee8d5);
-const juce::Colour transparent(0x00000000);
 
 void setLabelColours(juce::Label& label, juce::Colour text)
 {
     label.setColour(juce::Label::textColourId, text);
     label.setColour(juce::TextEditor::textColourId, juce::Colours::black);
-    label.setColour(juce::TextEditor::backgroundColourId, transparent);
+    label.setColour(juce::TextEditor::backgroundColourId, Palette::transparent);
 }
 }
 
@@ -39,8 +30,8 @@ GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports))
     tabbedComponent = std::make_unique<juce::TabbedComponent>(juce::TabbedButtonBar::TabsAtTop);
     addAndMakeVisible(tabbedComponent.get());
     tabbedComponent->setTabBarDepth(48);
-    tabbedComponent->addTab(juce::translate("  Firmware Update  "), background, new firmwarePage(), true);
-    tabbedComponent->addTab(juce::translate("Patch Manager"), background, new patchPage(), true);
+    tabbedComponent->addTab(juce::translate("  Firmware Update  "), Palette::background, new firmwarePage(), true);
+    tabbedComponent->addTab(juce::translate("Patch Manager"), Palette::background, new patchPage(), true);
     tabbedComponent->setCurrentTabIndex(0);
 
     statusLabel = std::make_unique<juce::Label>("new label", juce::String());
@@ -48,7 +39,7 @@ GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports))
     statusLabel->setFont(juce::Font(13.0f, juce::Font::plain));
     statusLabel->setJustificationType(juce::Justification::centredLeft);
     statusLabel->setEditable(false, false, false);
-    setLabelColours(*statusLabel, consoleText);
+    setLabelColours(*statusLabel, Palette::text);
 
     console = std::make_unique<juce::TextEditor>("new text editor");
     addAndMakeVisible(console.get());
@@ -58,36 +49,36 @@ GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports))
     console->setScrollbarsShown(true);
     console->setCaretVisible(false);
     console->setPopupMenuEnabled(true);
-    console->setColour(juce::TextEditor::textColourId, consoleText);
-    console->setColour(juce::TextEditor::backgroundColourId, background);
-    console->setColour(juce::CaretComponent::caretColourId, lightText);
+    console->setColour(juce::TextEditor::textColourId, Palette::text);
+    console->setColour(juce::TextEditor::backgroundColourId, Palette::background);
+    console->setColour(juce::CaretComponent::caretColourId, Palette::lightText);
 
     consoleLabel = std::make_unique<juce::Label>("new label", juce::translate("CONSOLE"));
     addAndMakeVisible(consoleLabel.get());
     consoleLabel->setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 15.0f, juce::Font::plain));
     consoleLabel->setJustificationType(juce::Justification::centredLeft);
     consoleLabel->setEditable(false, false, false);
-    setLabelColours(*consoleLabel, consoleTitle);
+    setLabelColours(*consoleLabel, Palette::title);
 
-    squareLookAndFeel.setColour(juce::TabbedButtonBar::tabOutlineColourId, highlight);
-    squareLookAndFeel.setColour(juce::TabbedButtonBar::frontOutlineColourId, transparent);
-    squareLookAndFeel.setColour(juce::TabbedButtonBar::frontTextColourId, highlight);
-    squareLookAndFeel.setColour(juce::TabbedButtonBar::tabTextColourId, divider);
-    squareLookAndFeel.setColour(juce::TextEditor::focusedOutlineColourId, highlight);
+    squareLookAndFeel.setColour(juce::TabbedButtonBar::tabOutlineColourId, Palette::highlight);
+    squareLookAndFeel.setColour(juce::TabbedButtonBar::frontOutlineColourId, Palette::transparent);
+    squareLookAndFeel.setColour(juce::TabbedButtonBar::frontTextColourId, Palette::highlight);
+    squareLookAndFeel.setColour(juce::TabbedButtonBar::tabTextColourId, Palette::divider);
+    squareLookAndFeel.setColour(juce::TextEditor::focusedOutlineColourId, Palette::highlight);
 
     tabbedComponent->setOutline(0);
     console->setFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 15.0f, juce::Font::plain));
 
     squareLookAndFeel.setColour(juce::ProgressBar::backgroundColourId, juce::Colour(0x552aa198));
-    squareLookAndFeel.setColour(juce::ProgressBar::foregroundColourId, highlight);
-    squareLookAndFeel.setColour(juce::AlertWindow::backgroundColourId, statusStrip);
-    squareLookAndFeel.setColour(juce::AlertWindow::outlineColourId, consoleTitle);
-    squareLookAndFeel.setColour(juce::AlertWindow::textColourId, lightText);
-    squareLookAndFeel.setColour(juce::ComboBox::backgroundColourId, transparent);
-    squareLookAndFeel.setColour(juce::ComboBox::buttonColourId, transparent);
-    squareLookAndFeel.setColour(juce::ComboBox::arrowColourId, highlight);
-    squareLookAndFeel.setColour(juce::ComboBox::textColourId, consoleText);
-    squareLookAndFeel.setColour(juce::ComboBox::outlineColourId, consoleText);
+    squareLookAndFeel.setColour(juce::ProgressBar::foregroundColourId, Palette::highlight);
+    squareLookAndFeel.setColour(juce::AlertWindow::backgroundColourId, Palette::panel);
+    squareLookAndFeel.setColour(juce::AlertWindow::outlineColourId, Palette::title);
+    squareLookAndFeel.setColour(juce::AlertWindow::textColourId, Palette::lightText);
+    squareLookAndFeel.setColour(juce::ComboBox::backgroundColourId, Palette::transparent);
+    squareLookAndFeel.setColour(juce::ComboBox::buttonColourId, Palette::transparent);
+    squareLookAndFeel.setColour(juce::ComboBox::arrowColourId, Palette::highlight);
+    squareLookAndFeel.setColour(juce::ComboBox::textColourId, Palette::text);
+    squareLookAndFeel.setColour(juce::ComboBox::outlineColourId, Palette::text);
 
     setSize(600, 376);
 
@@ -118,12 +109,12 @@ GUI::~GUI()
 
 void GUI::paint(juce::Graphics& g)
 {
-    g.fillAll(background);
+    g.fillAll(Palette::background);
 
-    g.setColour(statusStrip);
+    g.setColour(Palette::panel);
     g.fillRect(0, 348, 608, 52);
 
-    g.setColour(divider);
+    g.setColour(Palette::divider);
     g.strokePath(dividerPath, juce::PathStrokeType(1.0f));
 }
 
@@ -156,7 +147,7 @@ void GUI::timerCallback()
         return;
     }
 
-    auto* devices = hid_enumerate(bootloaderVendorId, bootloaderProductId);
+    auto* devices = hid_enumerate(HIDBoot::bootloaderVendorId, HIDBoot::bootloaderProductId);
     bootloaderConnected = devices != nullptr;
     hid_free_enumeration(devices);
 

@@ -49,6 +49,21 @@ protected:
 
     void TearDown() override { Sim::reset(); }
 
+    void freshDeviceAndImage()
+    {
+        Sim::reset();
+        Sim::attach();
+        hex = std::make_unique<IntelHex>();
+    }
+
+    // An opened device and an image of four 64-byte blocks.
+    bool openedWithFourBlocks()
+    {
+        freshDeviceAndImage();
+        loadFirmware (pattern (256), 256, 64, 0x200);
+        return boot.open (vendorId, productId) == HIDBoot::bootOk;
+    }
+
     // `data` from image position 0, the information block behind it at `blockAt`;
     // the device is set up for the same block size and checksum length.
     void loadFirmware (const Bytes& data, std::uint32_t length, std::uint16_t blockSize, std::uint32_t blockAt)
@@ -236,9 +251,7 @@ TEST_F (HIDBootTest, BlockLayouts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Sim::reset();
-        Sim::attach();
-        hex = std::make_unique<IntelHex>();
+        freshDeviceAndImage();
         loadFirmware (pattern (c.dataSize, c.blockSize), c.length, c.blockSize, 0x1000);
         ASSERT_EQ (openAndUpdate(), HIDBoot::bootOk);
         const auto reports = Sim::reports();
@@ -251,9 +264,7 @@ TEST_F (HIDBootTest, BlockLayouts)
 
     // S 100, spelled out: block 0's second report carries bytes 64 to 99 and then the next block's first 28.
     {
-        Sim::reset();
-        Sim::attach();
-        hex = std::make_unique<IntelHex>();
+        freshDeviceAndImage();
         loadFirmware (pattern (400, 3), 300, 100, 0x1000);
         ASSERT_EQ (openAndUpdate(), HIDBoot::bootOk);
         const auto r = Sim::reports();
@@ -273,9 +284,7 @@ TEST_F (HIDBootTest, TailBeyondTheLastBlockCountsOnlyInTheChecksum)
     loadFirmware (erasedTail, 300, 128, 0x1000);
     EXPECT_EQ (openAndUpdate(), HIDBoot::bootOk);
 
-    Sim::reset();
-    Sim::attach();
-    hex = std::make_unique<IntelHex>();
+    freshDeviceAndImage();
     loadFirmware (pattern (300), 300, 128, 0x1000);
     EXPECT_EQ (openAndUpdate(), HIDBoot::bootFailed);
     EXPECT_FALSE (Sim::resetReceived());
@@ -331,11 +340,7 @@ TEST_F (HIDBootTest, ProgrammingStopsAtTheFirstFailureWithoutReset)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Sim::reset();
-        Sim::attach();
-        hex = std::make_unique<IntelHex>();
-        loadFirmware (pattern (256), 256, 64, 0x200);
-        ASSERT_EQ (boot.open (vendorId, productId), HIDBoot::bootOk);
+        ASSERT_TRUE (openedWithFourBlocks());
         Sim::misbehave (c.command, c.how, c.value, c.occurrence);
         EXPECT_EQ (boot.UpdateFirmware (hex.get()), HIDBoot::bootFailed);
         EXPECT_EQ (Sim::reportCount(), c.lastReport + 1);
@@ -355,11 +360,7 @@ TEST_F (HIDBootTest, ADeviceThatVanishesEndsTheUpdate)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Sim::reset();
-        Sim::attach();
-        hex = std::make_unique<IntelHex>();
-        loadFirmware (pattern (256), 256, 64, 0x200);
-        ASSERT_EQ (boot.open (vendorId, productId), HIDBoot::bootOk);
+        ASSERT_TRUE (openedWithFourBlocks());
         Sim::vanishAfterReports (c.reportsAfterOpen);
         const auto start = Clock::now();
         EXPECT_EQ (boot.UpdateFirmware (hex.get()), HIDBoot::bootFailed);

@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "patches/Patch.h"
+#include "tests/sim/PatchStore.h"
 
 #include <cstring>
 #include <vector>
 
 namespace
 {
-using Bytes = std::vector<juce::uint8>;
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using sim::Bytes;
+using sim::bytesOf;
+using sim::operator+;
 
 Bytes repeat(juce::uint8 value, size_t count) { return Bytes(count, value); }
 
@@ -23,33 +20,12 @@ Bytes dropLast(Bytes b)
     return b;
 }
 
-// Name pairs for an ASCII text, filled with spaces to 16 pairs.
-Bytes pairs(const char* text)
-{
-    Bytes out;
-    for (size_t i = 0; i < 16; ++i)
-    {
-        const auto c = (juce::uint8) (i < std::strlen(text) ? text[i] : ' ');
-        out.push_back((juce::uint8) (c >> 4));
-        out.push_back((juce::uint8) (c & 0x0F));
-    }
-    return out;
-}
-
-juce::MemoryBlock block(const Bytes& b) { return juce::MemoryBlock(b.data(), b.size()); }
-
-Bytes bytesOf(const juce::MemoryBlock& m)
-{
-    const auto* p = static_cast<const juce::uint8*>(m.getData());
-    return Bytes(p, p + m.getSize());
-}
-
 const Bytes head = { 0xF0, 0x7D, 0x00, 0x7F };
 const Bytes params = { 0x01, 0x7F, 0x00, 0x40 };
 const Bytes tail = { 0xF7 };
 
 // A patch that differs in every member from what any case below would commit.
-const Bytes previous = head + Bytes { 0x44, 0x09 } + pairs("Old") + params + tail;
+const Bytes previous = head + Bytes { 0x44, 0x09 } + sim::namePairs("Old") + params + tail;
 
 struct ParseCase
 {
@@ -64,36 +40,36 @@ struct ParseCase
 std::vector<ParseCase> parseCases()
 {
     return {
-        { "full patch of bank 3 slot 5", head + Bytes { 0x43, 0x05 } + pairs("Lead Synth") + params + tail, 0, 3, 5, "Lead Synth" },
-        { "command 0x3F", head + Bytes { 0x3F, 0x05 } + pairs("Lead Synth") + params + tail, 2 },
-        { "command of a patch request read as bank 2", head + Bytes { 0x52, 0x01 } + pairs("Req") + tail, 0, 2, 1, "Req" },
-        { "command 0xC3, only a file holds it", head + Bytes { 0xC3, 0x01 } + pairs("X") + tail, 0, 3, 1, "X" },
+        { "full patch of bank 3 slot 5", head + Bytes { 0x43, 0x05 } + sim::namePairs("Lead Synth") + params + tail, 0, 3, 5, "Lead Synth" },
+        { "command 0x3F", head + Bytes { 0x3F, 0x05 } + sim::namePairs("Lead Synth") + params + tail, 2 },
+        { "command of a patch request read as bank 2", head + Bytes { 0x52, 0x01 } + sim::namePairs("Req") + tail, 0, 2, 1, "Req" },
+        { "command 0xC3, only a file holds it", head + Bytes { 0xC3, 0x01 } + sim::namePairs("X") + tail, 0, 3, 1, "X" },
         { "the patch request itself", { 0xF0, 0x7D, 0x00, 0x7F, 0x50, 0x07, 0xF7 }, 2 },
         { "the dump-all request itself", { 0xF0, 0x7D, 0x00, 0x7F, 0x5F, 0x7F, 0xF7 }, 2 },
-        { "no header", Bytes { 0xF0, 0x7D, 0x01, 0x7F, 0x43, 0x05 } + pairs("Lead") + tail, 2 },
-        { "37 bytes, last pair cut", dropLast(head + Bytes { 0x43, 0x05 } + pairs("ABCDEFGHIJKLMNOZ")), 2 },
-        { "38 bytes, last pair at 36 and 37", head + Bytes { 0x43, 0x05 } + pairs("ABCDEFGHIJKLMNOZ"), 0, 3, 5, "ABCDEFGHIJKLMNOZ" },
+        { "no header", Bytes { 0xF0, 0x7D, 0x01, 0x7F, 0x43, 0x05 } + sim::namePairs("Lead") + tail, 2 },
+        { "37 bytes, last pair cut", dropLast(head + Bytes { 0x43, 0x05 } + sim::namePairs("ABCDEFGHIJKLMNOZ")), 2 },
+        { "38 bytes, last pair at 36 and 37", head + Bytes { 0x43, 0x05 } + sim::namePairs("ABCDEFGHIJKLMNOZ"), 0, 3, 5, "ABCDEFGHIJKLMNOZ" },
         { "pair 08 01", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x08, 0x01 } + repeat(0, 28) + tail, 2 },
         { "pair 7F 00", head + Bytes { 0x43, 0x05 } + Bytes { 0x7F, 0x00 } + repeat(0, 30) + tail, 2 },
         { "pair 00 00 vanishes", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x00, 0x00, 0x04, 0x02 } + repeat(0, 26) + tail, 0, 3, 5, "AB" },
-        { "sixteen spaces", head + Bytes { 0x43, 0x05 } + pairs("") + tail, 0, 3, 5, "" },
-        { "leading spaces kept", head + Bytes { 0x43, 0x05 } + pairs("  Pad") + tail, 0, 3, 5, "  Pad" },
+        { "sixteen spaces", head + Bytes { 0x43, 0x05 } + sim::namePairs("") + tail, 0, 3, 5, "" },
+        { "leading spaces kept", head + Bytes { 0x43, 0x05 } + sim::namePairs("  Pad") + tail, 0, 3, 5, "  Pad" },
         { "upper bits of the second byte ignored", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x71 } + repeat(0, 30) + tail, 0, 3, 5, "A" },
         { "pair 8F 01, only a file holds it", head + Bytes { 0x43, 0x05 } + Bytes { 0x8F, 0x01 } + repeat(0, 30) + tail, 0, 3, 5, juce::String::fromUTF8("\xc3\xb1") },
         { "header at offset 0, empty name", Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x03 } + repeat(0, 33), 0, 1, 3, "" },
-        { "header at offset 0, name from offset 5", Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x03 } + pairs("Hi") + Bytes { 0x00 }, 0, 1, 3, "Hi" },
-        { "header at offset 2 reads fifteen pairs", Bytes { 0x00 } + head + Bytes { 0x42, 0x01 } + pairs("ABCDEFGHIJKLMNOP") + tail, 0, 2, 1, "ABCDEFGHIJKLMNO" },
+        { "header at offset 0, name from offset 5", Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x03 } + sim::namePairs("Hi") + Bytes { 0x00 }, 0, 1, 3, "Hi" },
+        { "header at offset 2 reads fifteen pairs", Bytes { 0x00 } + head + Bytes { 0x42, 0x01 } + sim::namePairs("ABCDEFGHIJKLMNOP") + tail, 0, 2, 1, "ABCDEFGHIJKLMNO" },
         { "header at offset 40", repeat(0x08, 40) + Bytes { 0x7D, 0x00, 0x7F, 0x44, 0x09 }, 0, 4, 9, "" },
         { "header near the end, slot outside", repeat(0, 35) + Bytes { 0x7D, 0x00, 0x7F }, 2 },
         { "first header refused, later one not looked at", head + Bytes { 0x3F, 0x05 } + Bytes { 0x7D, 0x00, 0x7F, 0x43, 0x05 } + repeat(0, 40) + tail, 2 },
-        { "bytes after F7 kept", head + Bytes { 0x45, 0x3F } + pairs("Tail") + params + tail + Bytes { 0x12, 0x34 }, 0, 5, 63, "Tail" },
+        { "bytes after F7 kept", head + Bytes { 0x45, 0x3F } + sim::namePairs("Tail") + params + tail + Bytes { 0x12, 0x34 }, 0, 5, 63, "Tail" },
     };
 }
 
 class PatchParse : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(patch.parseData(block(previous)), 0); }
+    void SetUp() override { ASSERT_EQ(patch.parseData(sim::blockOf(previous)), 0); }
 
     void expectOutcome(const ParseCase& c, int result)
     {
@@ -124,7 +100,7 @@ TEST_F(PatchParse, ParseDataAcceptsOnlyPatchMessages)
     {
         SCOPED_TRACE(c.what);
         SetUp();
-        expectOutcome(c, patch.parseData(block(c.bytes)));
+        expectOutcome(c, patch.parseData(sim::blockOf(c.bytes)));
     }
 }
 
@@ -134,7 +110,7 @@ TEST_F(PatchParse, FromRawDataDoesWhatParseDataDoes)
     {
         SCOPED_TRACE(c.what);
         SetUp();
-        expectOutcome(c, patch.fromRawData(block(c.bytes)));
+        expectOutcome(c, patch.fromRawData(sim::blockOf(c.bytes)));
     }
 }
 
@@ -224,7 +200,7 @@ TEST(PatchTexts, FileName)
 TEST(PatchTexts, FileNameFollowsTheParsedFields)
 {
     Patch patch;
-    ASSERT_EQ(patch.parseData(block(head + Bytes { 0x42, 0x07 } + pairs("A/B:C") + tail)), 0);
+    ASSERT_EQ(patch.parseData(sim::blockOf(head + Bytes { 0x42, 0x07 } + sim::namePairs("A/B:C") + tail)), 0);
     EXPECT_EQ(patch.name, "A/B:C");
     EXPECT_EQ(Patch::fileName(patch.bank, patch.slot, patch.name), "C07 ABC.syx");
 }
@@ -254,14 +230,14 @@ TEST(PatchEdits, WriteWhereTheParserReads)
         Bytes afterEdit;
     } cases[] = {
         { "header after F0: bytes 4, 5, 6 to 37",
-          head + Bytes { 0x43, 0x05 } + pairs("Old") + params + tail,
-          head + Bytes { 0x41, 0x3F } + pairs("New") + params + tail },
+          head + Bytes { 0x43, 0x05 } + sim::namePairs("Old") + params + tail,
+          head + Bytes { 0x41, 0x3F } + sim::namePairs("New") + params + tail },
         { "header at offset 0: bytes 3, 4, 5 to 36",
-          Bytes { 0x7D, 0x00, 0x7F, 0x43, 0x05 } + pairs("Old") + Bytes { 0x55 },
-          Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x3F } + pairs("New") + Bytes { 0x55 } },
+          Bytes { 0x7D, 0x00, 0x7F, 0x43, 0x05 } + sim::namePairs("Old") + Bytes { 0x55 },
+          Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x3F } + sim::namePairs("New") + Bytes { 0x55 } },
         { "header at offset 2: fifteen pairs, the sixteenth untouched",
-          Bytes { 0x00 } + head + Bytes { 0x43, 0x05 } + pairs("OldOldOldOldOldO") + tail,
-          Bytes { 0x00 } + head + Bytes { 0x41, 0x3F } + pairs("New            O") + tail },
+          Bytes { 0x00 } + head + Bytes { 0x43, 0x05 } + sim::namePairs("OldOldOldOldOldO") + tail,
+          Bytes { 0x00 } + head + Bytes { 0x41, 0x3F } + sim::namePairs("New            O") + tail },
         { "header at offset 40: no name pairs",
           repeat(0x01, 40) + Bytes { 0x7D, 0x00, 0x7F, 0x43, 0x05, 0xF7 },
           repeat(0x01, 40) + Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x3F, 0xF7 } },
@@ -271,7 +247,7 @@ TEST(PatchEdits, WriteWhereTheParserReads)
     {
         SCOPED_TRACE(c.what);
         Patch patch;
-        ASSERT_EQ(patch.parseData(block(c.message)), 0);
+        ASSERT_EQ(patch.parseData(sim::blockOf(c.message)), 0);
         const auto bank = patch.bank;
         const auto slot = patch.slot;
         const auto name = patch.name;
@@ -297,7 +273,7 @@ TEST(PatchEdits, EmptyPatchTakesEditsInItsThirtyEightBytes)
     patch.writeCommandByte(0x36 + 11);
     patch.writeSlotByte(9);
     patch.writeNameBytes("Hi");
-    EXPECT_EQ(bytesOf(patch.data), repeat(0, 4) + Bytes({ 0x41, 0x09 }) + pairs("Hi"));
+    EXPECT_EQ(bytesOf(patch.data), repeat(0, 4) + Bytes({ 0x41, 0x09 }) + sim::namePairs("Hi"));
     EXPECT_TRUE(patch.name.isEmpty());
 }
 
@@ -313,7 +289,7 @@ TEST(PatchEdits, NameBytesKeepTheLowEightBitsOfEachCode)
         SCOPED_TRACE(c.what);
         Patch patch;
         patch.writeNameBytes(c.text);
-        const auto spaces = pairs("");
+        const auto spaces = sim::namePairs("");
         EXPECT_EQ(bytesOf(patch.data), repeat(0, 6) + c.firstPair + Bytes(spaces.begin() + 2, spaces.end()));
     }
 }

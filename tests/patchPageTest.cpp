@@ -1,38 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "patches/patchPage.h"
+#include "tests/sim/PatchStore.h"
 
 #include <cstring>
 #include <vector>
 
 namespace
 {
-using Bytes = std::vector<juce::uint8>;
-
-Bytes operator+(Bytes a, const Bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// Name pairs for an ASCII text, filled with spaces to 16 pairs.
-Bytes pairs(const char* text)
-{
-    Bytes out;
-    for (size_t i = 0; i < 16; ++i)
-    {
-        const auto c = (juce::uint8) (i < std::strlen(text) ? text[i] : ' ');
-        out.push_back((juce::uint8) (c >> 4));
-        out.push_back((juce::uint8) (c & 0x0F));
-    }
-    return out;
-}
-
-Bytes bytesOf(const juce::MemoryBlock& m)
-{
-    const auto* p = static_cast<const juce::uint8*>(m.getData());
-    return Bytes(p, p + m.getSize());
-}
+using sim::Bytes;
+using sim::bytesOf;
+using sim::operator+;
 
 Bytes range(const juce::MemoryBlock& m, size_t from, size_t to)
 {
@@ -234,7 +212,7 @@ TEST_F(PatchPage, PasteOverASelectionCountsItAsFree)
 
 TEST_F(PatchPage, NameBoxWritesNamePairs)
 {
-    const Bytes spacePairs = pairs("");
+    const Bytes spacePairs = sim::namePairs("");
     const struct
     {
         const char* what;
@@ -272,7 +250,7 @@ TEST_F(PatchPage, NameBoxWritesNamePairs)
 
 TEST_F(PatchPage, EditsChangeTheBytesButNotTheParsedFields)
 {
-    const Bytes message = head + Bytes { 0x42, 0x07 } + pairs("Pad") + params + tail;
+    const Bytes message = head + Bytes { 0x42, 0x07 } + sim::namePairs("Pad") + params + tail;
     show(message);
 
     empty(box("patchBankBox"));
@@ -283,7 +261,7 @@ TEST_F(PatchPage, EditsChangeTheBytesButNotTheParsedFields)
     type(box("patchNameBox"), "Bass");
     pump();
 
-    EXPECT_EQ(bytesOf(page->currentPatch.data), head + Bytes({ 0x44, 0x2A }) + pairs("Bass") + params + tail);
+    EXPECT_EQ(bytesOf(page->currentPatch.data), head + Bytes({ 0x44, 0x2A }) + sim::namePairs("Bass") + params + tail);
     EXPECT_EQ(page->currentPatch.bank, 2);
     EXPECT_EQ(page->currentPatch.slot, 7);
     EXPECT_EQ(page->currentPatch.name, "Pad");
@@ -291,7 +269,7 @@ TEST_F(PatchPage, EditsChangeTheBytesButNotTheParsedFields)
 
 TEST_F(PatchPage, ShowingAPatch)
 {
-    const Bytes message = head + Bytes { 0x42, 0x07 } + pairs("Pad") + params + tail;
+    const Bytes message = head + Bytes { 0x42, 0x07 } + sim::namePairs("Pad") + params + tail;
     show(message);
 
     EXPECT_EQ(box("patchBankBox").getText(), "C");
@@ -314,10 +292,10 @@ TEST_F(PatchPage, ShowingRewritesFromTheBoxes)
         juce::uint8 byte4;
         juce::uint8 byte5;
     } cases[] = {
-        { "bank 6", head + Bytes { 0x46, 0x01 } + pairs("X") + tail, "10", "01", 0x46, 0x01 },
-        { "bank 15", head + Bytes { 0x4F, 0x01 } + pairs("X") + tail, "19", "01", 0x4F, 0x01 },
-        { "slot 70", head + Bytes { 0x41, 0x46 } + pairs("X") + tail, "B", "00", 0x41, 0x00 },
-        { "command 0x71 into an empty bank box", head + Bytes { 0x71, 0x01 } + pairs("X") + tail, "B", "01", 0x41, 0x01 },
+        { "bank 6", head + Bytes { 0x46, 0x01 } + sim::namePairs("X") + tail, "10", "01", 0x46, 0x01 },
+        { "bank 15", head + Bytes { 0x4F, 0x01 } + sim::namePairs("X") + tail, "19", "01", 0x4F, 0x01 },
+        { "slot 70", head + Bytes { 0x41, 0x46 } + sim::namePairs("X") + tail, "B", "00", 0x41, 0x00 },
+        { "command 0x71 into an empty bank box", head + Bytes { 0x71, 0x01 } + sim::namePairs("X") + tail, "B", "01", 0x41, 0x01 },
     };
 
     for (const auto& c : cases)
@@ -334,8 +312,8 @@ TEST_F(PatchPage, ShowingRewritesFromTheBoxes)
 
 TEST_F(PatchPage, BankBoxAlreadyShowingTheLetterKeepsTheCommandByte)
 {
-    show(head + Bytes { 0x41, 0x01 } + pairs("X") + tail);
-    show(head + Bytes { 0x71, 0x02 } + pairs("Y") + tail);
+    show(head + Bytes { 0x41, 0x01 } + sim::namePairs("X") + tail);
+    show(head + Bytes { 0x71, 0x02 } + sim::namePairs("Y") + tail);
     EXPECT_EQ(box("patchBankBox").getText(), "B");
     EXPECT_EQ(byte(4), 0x71);
     EXPECT_EQ(byte(5), 0x02);
@@ -343,7 +321,7 @@ TEST_F(PatchPage, BankBoxAlreadyShowingTheLetterKeepsTheCommandByte)
 
 TEST_F(PatchPage, BankLetterTenTakesNoTypingUntilReplaced)
 {
-    show(head + Bytes { 0x46, 0x01 } + pairs("X") + tail);
+    show(head + Bytes { 0x46, 0x01 } + sim::namePairs("X") + tail);
     auto& bank = box("patchBankBox");
     bank.moveCaretToEnd();
     type(bank, "a");
@@ -363,8 +341,8 @@ TEST_F(PatchPage, BankLetterTenTakesNoTypingUntilReplaced)
 TEST_F(PatchPage, ShowingLeavesAMessageWithItsHeaderElsewhereIntact)
 {
     const struct { const char* what; Bytes message; } cases[] = {
-        { "header at offset 0", Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x03 } + pairs("Hi") + Bytes { 0x00 } },
-        { "header at offset 3", Bytes { 0x00, 0x00 } + head + Bytes { 0x44, 0x21 } + pairs("Organ") + params + tail },
+        { "header at offset 0", Bytes { 0x7D, 0x00, 0x7F, 0x41, 0x03 } + sim::namePairs("Hi") + Bytes { 0x00 } },
+        { "header at offset 3", Bytes { 0x00, 0x00 } + head + Bytes { 0x44, 0x21 } + sim::namePairs("Organ") + params + tail },
     };
 
     for (const auto& c : cases)

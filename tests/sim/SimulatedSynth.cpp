@@ -70,21 +70,17 @@ struct Dispatcher
 
     void handleIncomingMidiMessage(void*, const juce::MidiMessage& message)
     {
-        if (message.isActiveSense())
-            return;
-        std::lock_guard<std::recursive_mutex> l(state.callbackLock);
-        std::vector<juce::MidiInputCallback*> targets;
-        {
-            std::lock_guard<std::mutex> s(state.mutex);
-            for (const auto& r : state.registrations)
-                if (r.inputName == inputName)
-                    targets.push_back(r.callback);
-        }
-        for (auto* callback : targets)
-            callback->handleIncomingMidiMessage(nullptr, message);
+        if (! message.isActiveSense())
+            forEachCallback([&](juce::MidiInputCallback& c) { c.handleIncomingMidiMessage(nullptr, message); });
     }
 
     void handlePartialSysexMessage(void*, const juce::uint8* data, int size, double time)
+    {
+        forEachCallback([&](juce::MidiInputCallback& c) { c.handlePartialSysexMessage(nullptr, data, size, time); });
+    }
+
+    template <typename Call>
+    void forEachCallback(Call&& call)
     {
         std::lock_guard<std::recursive_mutex> l(state.callbackLock);
         std::vector<juce::MidiInputCallback*> targets;
@@ -95,7 +91,7 @@ struct Dispatcher
                     targets.push_back(r.callback);
         }
         for (auto* callback : targets)
-            callback->handlePartialSysexMessage(nullptr, data, size, time);
+            call(*callback);
     }
 };
 }
@@ -327,6 +323,15 @@ std::vector<SentMessage> SimulatedSynth::sentMessages() const
     return state->sent;
 }
 
+namespace
+{
+int countFor(const std::map<juce::String, int>& counts, const juce::String& name)
+{
+    auto it = counts.find(name);
+    return it == counts.end() ? 0 : it->second;
+}
+}
+
 void SimulatedSynth::clearSentMessages()
 {
     std::lock_guard<std::mutex> l(state->mutex);
@@ -336,22 +341,19 @@ void SimulatedSynth::clearSentMessages()
 int SimulatedSynth::outputOpens(const juce::String& name) const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    auto it = state->opens.find(name);
-    return it == state->opens.end() ? 0 : it->second;
+    return countFor(state->opens, name);
 }
 
 int SimulatedSynth::outputsOpenNow(const juce::String& name) const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    auto it = state->openNow.find(name);
-    return it == state->openNow.end() ? 0 : it->second;
+    return countFor(state->openNow, name);
 }
 
 int SimulatedSynth::inputEnables(const juce::String& name) const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    auto it = state->enables.find(name);
-    return it == state->enables.end() ? 0 : it->second;
+    return countFor(state->enables, name);
 }
 
 bool SimulatedSynth::isInputEnabled(const juce::String& name) const
