@@ -135,7 +135,14 @@ juce::String Patch::slotText(int slot)
 
 juce::String Patch::fileName(int bank, int slot, const juce::String& name)
 {
-    return juce::File::createLegalFileName(bankLetter(bank) + slotText(slot) + " " + name + ".syx");
+    // Names come from the synthesizer; control characters in a file name trip up
+    // terminals, scripts and other systems' file managers, so they go too.
+    juce::String printable;
+    for (auto c : name)
+        if (c >= 0x20 && c != 0x7F && ! (c >= 0x80 && c < 0xA0))
+            printable += juce::String::charToString(c);
+
+    return juce::File::createLegalFileName(bankLetter(bank) + slotText(slot) + " " + printable + ".syx");
 }
 
 juce::MemoryBlock Patch::patchRequestBody(int bankIndex, int slot)

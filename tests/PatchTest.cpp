@@ -186,11 +186,14 @@ TEST(PatchTexts, SlotText)
 
 TEST(PatchTexts, FileName)
 {
-    const struct { int bank; int slot; const char* name; const char* file; } cases[] = {
+    const struct { int bank; int slot; juce::String name; juce::String file; } cases[] = {
         { 2, 7, "Pad", "C07 Pad.syx" },
         { 2, 7, "", "C07 .syx" },
         { 0, 63, "  Lead", "A63   Lead.syx" },
         { 2, 7, "A/B:C", "C07 ABC.syx" },
+        { 2, 7, "..", "C07 ...syx" },
+        { 2, 7, juce::String::fromUTF8("Tab\tBell\x07\x7f\xc2\x85" "End"), "C07 TabBellEnd.syx" },
+        { 2, 7, juce::String::fromUTF8("Se\xc3\xb1or \xc3\xbf"), juce::String::fromUTF8("C07 Se\xc3\xb1or \xc3\xbf.syx") },
         { 6, 100, "X", "10100 X.syx" },
     };
     for (const auto& c : cases)

@@ -1,7 +1,7 @@
 #include "firmware/firmwarePage.h"
 #include "shell/GUI.h"
 #include "shell/MainWindow.h"
-#include "tests/fixtures/HexFiles.h"
+#include "tests/sim/FirmwareRig.h"
 #include "tests/sim/GuiProbe.h"
 #include "tests/sim/MessageLoop.h"
 #include "tests/sim/SimulatedBootloader.h"
@@ -10,11 +10,12 @@
 #include <gtest/gtest.h>
 
 using sim::BootloaderControl;
+using sim::FirmwarePageFixture;
+using sim::ascii;
+using sim::firmwareImage;
 
 namespace
 {
-const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
-
 class LogCapture : public juce::Logger
 {
 public:
@@ -22,79 +23,6 @@ public:
     ~LogCapture() override { juce::Logger::setCurrentLogger(nullptr); }
     void logMessage(const juce::String& message) override { lines.add(message); }
     juce::StringArray lines;
-};
-
-// An image whose first bytes are `start`, with the information block behind them.
-fixtures::Bytes firmwareImage(const char* tag, int major, int minor, juce::uint32 length, juce::uint16 blockSize,
-                              const fixtures::Bytes& start = {}, std::size_t size = 64)
-{
-    fixtures::Bytes image(size, 0xFF);
-    fixtures::put(image, 0, start);
-    fixtures::put(image, 32, fixtures::infoBlock(tag, (std::uint8_t) major, (std::uint8_t) minor, length, blockSize));
-    return image;
-}
-
-fixtures::Bytes ascii(const char* text) { return fixtures::Bytes(text, text + std::strlen(text)); }
-
-// The firmware page inside a real GUI on the simulated synthesizer and bootloader.
-struct FirmwarePageFixture : ::testing::Test
-{
-    FirmwarePageFixture()
-    {
-        BootloaderControl::reset();
-        gui = std::make_unique<GUI>(synth.makePorts());
-        page = dynamic_cast<firmwarePage*>(sim::tabsOf(*gui).getTabContentComponent(0));
-    }
-
-    ~FirmwarePageFixture() override
-    {
-        gui.reset();
-        BootloaderControl::reset();
-    }
-
-    juce::String console() { return sim::consoleText(*gui).fromFirstOccurrenceOf(banner, false, false); }
-
-    void load(const fixtures::Bytes& image, const std::string& name = "firmware.hex")
-    {
-        fixtures::TempFile file(name);
-        file.write(fixtures::hexText(image));
-        page->loadFirmwareFile(file.file);
-    }
-
-    void loadText(const std::string& text, const std::string& name)
-    {
-        fixtures::TempFile file(name);
-        file.write(text);
-        page->loadFirmwareFile(file.file);
-    }
-
-    void connectSynth()
-    {
-        synth.setInputs({ "Obrix MIDI" });
-        synth.setOutputs({ "Obrix MIDI" });
-        gui->timerCallback();
-    }
-
-    void connectBootloader()
-    {
-        BootloaderControl::attach();
-        gui->timerCallback();
-    }
-
-    void clickUpdate()
-    {
-        page->updateButton->triggerClick();
-        sim::pump(20);
-    }
-
-    bool waitForJobEnd(int timeoutMs = 15000)
-    {
-        return sim::pumpUntil([this] { return ! gui->updateInProgress; }, timeoutMs);
-    }
-
-    sim::SimulatedSynth synth;
-    std::unique_ptr<GUI> gui;
-    firmwarePage* page = nullptr;
 };
 
 struct LoadCase

@@ -162,3 +162,72 @@ TEST(DumpWithoutSynth, TheChosenFolderIsTakenAndNothingIsSent)
     EXPECT_EQ(rig.page().receiveMode, patchPage::singlePatch);
     EXPECT_TRUE(rig.sent().empty());
 }
+
+namespace
+{
+// A patch message whose name is given as character codes. Only codes below 0x80
+// can come over MIDI: a name pair with bit 7 set would end the SysEx message.
+Bytes patchNamed(int slot, const std::vector<int>& codes)
+{
+    Bytes pairs;
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const int c = i < codes.size() ? codes[i] : ' ';
+        pairs.push_back((juce::uint8) (c >> 4));
+        pairs.push_back((juce::uint8) (c & 0x0F));
+    }
+    return Bytes { 0xF0, 0x7D, 0x00, 0x7F, 0x40, (juce::uint8) slot } + pairs + Bytes { 0x12, 0xF7 };
+}
+
+std::vector<int> codesOf(const char* text)
+{
+    std::vector<int> codes;
+    for (const char* p = text; *p != 0; ++p)
+        codes.push_back((unsigned char) *p);
+    return codes;
+}
+}
+
+// Names come from the synthesizer: whatever they hold, every file lands in the
+// chosen folder, under a name any folder can hold.
+TEST_F(Dump, HostileNamesStayInsideTheChosenFolder)
+{
+    const std::vector<std::vector<int>> names = {
+        codesOf(".."), codesOf("."), codesOf("../../../tmp/x"), codesOf("/etc/passwd"), codesOf("..\\..\\boot.ini"),
+        codesOf("C:\\Windows"), codesOf(":::"), codesOf("a/../../b"), { 0x01, 0x02, 0x1B, '[', '3', '1', 'm' },
+        { 0x7F, 0x0A, 0x0D, 0x09 }, codesOf("////////////////"),
+        codesOf("................"),
+    };
+    std::vector<Bytes> messages;
+    for (size_t i = 0; i < names.size(); ++i)
+        messages.push_back(patchNamed((int) i, names[i]));
+
+    const auto chosen = scratch / "chosen";
+    ASSERT_TRUE(chosen.createDirectory());
+    rig.store.setDump(messages);
+    rig.page().dumpAllInto(chosen);
+    rig.settle();
+
+    EXPECT_EQ(scratch.fileNames(), juce::StringArray({ "chosen" })) << "nothing beside the chosen folder";
+    const auto files = chosen.findChildFiles(juce::File::findFilesAndDirectories, true);
+    EXPECT_EQ(files.size(), (int) names.size()) << "one file a patch, no folders";
+    for (const auto& file : files)
+    {
+        EXPECT_EQ(file.getParentDirectory(), chosen) << file.getFullPathName();
+        EXPECT_TRUE(file.existsAsFile());
+        const auto name = file.getFileName();
+        EXPECT_TRUE(name.endsWith(".syx")) << name;
+        EXPECT_FALSE(name.containsAnyOf("/\\:")) << name;
+        for (auto c : name)
+            EXPECT_TRUE(c >= 0x20 && c != 0x7F && ! (c >= 0x80 && c < 0xA0)) << "control character in " << name;
+        EXPECT_LT(name.toUTF8().sizeInBytes(), 256u);
+    }
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        const auto prefix = "A" + Patch::slotText((int) i) + " ";
+        const auto match = std::find_if(files.begin(), files.end(),
+                                        [&](const juce::File& f) { return f.getFileName().startsWith(prefix); });
+        ASSERT_NE(match, files.end()) << prefix;
+        EXPECT_EQ(fileBytes(*match), messages[i]) << prefix;
+    }
+}
