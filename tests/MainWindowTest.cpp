@@ -29,7 +29,8 @@ TEST(MainWindow, ShowsTheGUICentredAndFixedInSize)
     EXPECT_NEAR(window.getBounds().getCentreY(), screen.getCentreY(), 1);
 }
 
-// Quitting ends the message loop for good, so each case runs in a process of its own.
+// Quitting ends the message loop for good, so this runs in a process of its own,
+// which ends at once, JUCE's threads still running, without static destructors.
 TEST(MainWindowDeathTest, EveryQuitRequestIsIgnoredWhileAnUpdateRunsAndHonouredAfter)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -46,14 +47,14 @@ TEST(MainWindowDeathTest, EveryQuitRequestIsIgnoredWhileAnUpdateRunsAndHonouredA
             app.perform(juce::ApplicationCommandTarget::InvocationInfo(juce::StandardApplicationCommandIDs::quit));
             sim::pump(200);
             if (messages->hasStopMessageBeenSent() || app.mainWindow == nullptr)
-                std::exit(3);
+                std::_Exit(3);
 
             gui->updateInProgress = false;
             app.mainWindow->closeButtonPressed();
             if (! messages->hasStopMessageBeenSent())
-                std::exit(4);
+                std::_Exit(4);
             app.shutdown();
-            std::exit(app.mainWindow == nullptr ? 0 : 5);
+            std::_Exit(app.mainWindow == nullptr ? 0 : 5);
         },
         ::testing::ExitedWithCode(0), "");
 }

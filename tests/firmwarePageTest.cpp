@@ -188,8 +188,13 @@ TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
         }
     }
     EXPECT_EQ(bytes(5), std::vector<int>({ 0xF0, 0x7D, 0x00, 0x7F, 0x7F, 0x00, 0xF7, 0xF7 }));
+    // The cards need the full pause; a loaded machine may stretch it, never shorten it.
     for (size_t i = 1; i < sent.size(); ++i)
-        EXPECT_NEAR(sent[i].secondsSinceStart - sent[i - 1].secondsSinceStart, 0.5, 0.15) << "pause before message " << i;
+    {
+        const auto pause = sent[i].secondsSinceStart - sent[i - 1].secondsSinceStart;
+        EXPECT_GE(pause, 0.48) << "pause before message " << i;
+        EXPECT_LT(pause, 2.0) << "pause before message " << i;
+    }
 }
 
 TEST_F(FirmwarePageFixture, MainBoardUpdateProgramsTheBoardAndSaysSo)
