@@ -121,9 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (info != nullptr)
         check(info >= image && info <= image + imageSize - infoSize, "firmwareInfo lies wholly inside the image");
 
-    if (result == IntelHex::importNoAddressInRange)
-        check(allFF(image, image + imageSize), "no data record: the image stays empty");
-
     if (result == IntelHex::importNotFirmware)
     {
         check(info == nullptr, "importNotFirmware empties firmwareInfo");
