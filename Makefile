@@ -18,3 +18,9 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+FUZZ_SECONDS ?= 60
+
+.PHONY: fuzz
+fuzz:
+	scripts/fuzz $(FUZZ_SECONDS)

@@ -1,0 +1,149 @@
+// IntelHex::ImportHexFile on a file of arbitrary bytes. AddressSanitizer catches
+// accesses outside the object; what lies behind the image inside it (crc,
+// maxAddress, firmwareInfo) is checked against values worked out here with code
+// of our own: the tag search, the CRC and the bytes no record wrote.
+
+#include "firmware/IntelHex.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+void check(bool condition, const char* what)
+{
+    if (! condition)
+    {
+        std::fprintf(stderr, "fuzz_intelhex: violated: %s\n", what);
+        std::abort();
+    }
+}
+
+constexpr juce::uint32 imageSize = 0x41000;
+constexpr juce::uint32 infoSize = 19;
+
+// The file the loader reads, in memory-backed storage where there is some.
+const juce::File& inputFile()
+{
+    static const juce::File file = []
+    {
+        const juce::File shm("/dev/shm");
+        const auto folder = shm.isDirectory() ? shm : juce::File::getSpecialLocation(juce::File::tempDirectory);
+        return folder.getChildFile("fuzz_intelhex-" + juce::String(getpid()) + ".hex");
+    }();
+    static const bool removedAtExit = std::atexit([] { file.deleteFile(); }) == 0;
+    juce::ignoreUnused(removedAtExit);
+    return file;
+}
+
+// Lowest position of one of the four tags among the searched ones, or -1.
+long lowestTag(const juce::uint8* image)
+{
+    static const char* const tags[] = { "ObrixMBD", "ObrixVox", "ObrixMB2", "ObrixVC2" };
+    const auto* end = image + imageSize - 8;
+    for (auto* at = image; at < end; ++at)
+    {
+        at = static_cast<const juce::uint8*>(std::memchr(at, 'O', (size_t) (end - at)));
+        if (at == nullptr)
+            return -1;
+        for (auto* tag : tags)
+            if (std::memcmp(at, tag, 8) == 0)
+                return at - image;
+    }
+    return -1;
+}
+
+juce::uint32 littleEndian(const juce::uint8* at, int bytes)
+{
+    juce::uint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= (juce::uint32) at[i] << (8 * i);
+    return v;
+}
+
+// A shift of one bit, then the feedback of the bit shifted out, then the next word.
+juce::uint32 crcOf(const juce::uint8* image, juce::uint32 length)
+{
+    juce::uint32 crc = 0;
+    for (juce::uint32 j = 0; j < length; j += 2)
+    {
+        const juce::uint32 word = image[j] + 256u * image[j + 1];
+        const bool top = (crc & 0x800000) != 0;
+        crc = (crc << 1) & 0xFFFFFF;
+        if (top)
+            crc ^= 0x80001B;
+        crc ^= word;
+    }
+    return crc;
+}
+
+bool allFF(const juce::uint8* from, const juce::uint8* to)
+{
+    static const std::vector<juce::uint8> ff(imageSize, 0xFF);
+    return std::memcmp(from, ff.data(), (size_t) (to - from)) == 0;
+}
+
+// One image for the whole run, as the firmware page keeps one for its life; a global,
+// so that AddressSanitizer's red zone lies right behind the object.
+IntelHex loader;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    const auto& file = inputFile();
+    check(file.replaceWithData(data, size) || size == 0, "input file written");
+    if (size == 0)
+        check(file.create().wasOk() && file.getSize() == 0, "empty input file written");
+
+    auto* hex = &loader;
+    const auto* image = hex->image;
+    int result;
+    {
+        juce::FileInputStream stream(file);
+        check(stream.openedOk(), "input file opened");
+        result = hex->ImportHexFile(&stream);
+        check(stream.getPosition() >= 0 && stream.getPosition() <= (juce::int64) size, "stream position inside the file");
+    }
+
+    check(result == IntelHex::importOk || result == IntelHex::importNoAddressInRange
+              || result == IntelHex::importFileError || result == IntelHex::importNotFirmware,
+          "result is one of the defined codes");
+    check(hex->maxAddress < imageSize, "maxAddress inside the image");
+    // What the last load wrote ends at maxAddress.
+    check(allFF(image + hex->maxAddress + 1, image + imageSize), "nothing written above maxAddress");
+
+    const auto* info = reinterpret_cast<const juce::uint8*>(hex->firmwareInfo);
+    if (info != nullptr)
+        check(info >= image && info <= image + imageSize - infoSize, "firmwareInfo lies wholly inside the image");
+
+    if (result == IntelHex::importNotFirmware)
+    {
+        check(info == nullptr, "importNotFirmware empties firmwareInfo");
+        const auto at = lowestTag(image);
+        // A tag found may only be refused for a block that could not be used.
+        if (at >= 0)
+            check((juce::uint32) at > imageSize - infoSize || littleEndian(image + at + 13, 4) > imageSize
+                      || littleEndian(image + at + 17, 2) == 0,
+                  "a usable block is not refused");
+    }
+
+    if (result == IntelHex::importOk)
+    {
+        const auto at = lowestTag(image);
+        check(at >= 0 && info == image + at, "firmwareInfo is the lowest tag");
+        const auto length = littleEndian(info + 13, 4);
+        check(length <= imageSize, "length keeps the CRC inside the image");
+        check(littleEndian(info + 17, 2) >= 1, "blockSize at least 1");
+        check(hex->firmwareInfo->length == length && hex->firmwareInfo->blockSize == littleEndian(info + 17, 2),
+              "block fields read little-endian");
+        check(hex->crc < (1u << 24), "crc below 2^24");
+        check(hex->crc == crcOf(image, length), "crc as computed independently");
+    }
+
+    return 0;
+}
