@@ -20,35 +20,35 @@ juce::File maximalHexFile;
 // The USB link moves one 64-byte report per millisecond.
 constexpr double usbSecondsForMaximalImage = imageSize / 64 / 1000.0;
 
-fixtures::Bytes maximalImage (std::uint16_t blockSize)
+fixtures::Bytes maximalImage(std::uint16_t blockSize)
 {
-    auto image = fixtures::pattern (imageSize, 17);
-    fixtures::put (image, 0x3F000, fixtures::infoBlock ("ObrixMB2", 1, 0, imageSize, blockSize));
+    auto image = fixtures::pattern(imageSize, 17);
+    fixtures::put(image, 0x3F000, fixtures::infoBlock("ObrixMB2", 1, 0, imageSize, blockSize));
     return image;
 }
 
-void loadMaximalHex (benchmark::State& state)
+void loadMaximalHex(benchmark::State& state)
 {
     auto hex = std::make_unique<IntelHex>();
     for (auto _ : state)
     {
-        juce::FileInputStream stream (maximalHexFile);
-        const int result = hex->ImportHexFile (&stream);
+        juce::FileInputStream stream(maximalHexFile);
+        const int result = hex->ImportHexFile(&stream);
         if (result != IntelHex::importOk)
-            state.SkipWithError ("the maximal file did not load");
-        benchmark::DoNotOptimize (hex->crc);
+            state.SkipWithError("the maximal file did not load");
+        benchmark::DoNotOptimize(hex->crc);
     }
-    state.SetBytesProcessed (static_cast<std::int64_t> (state.iterations()) * maximalHexFile.getSize());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * maximalHexFile.getSize());
 }
 
-void programMaximalImage (benchmark::State& state)
+void programMaximalImage(benchmark::State& state)
 {
     using Sim = sim::BootloaderControl;
-    const auto blockSize = static_cast<std::uint16_t> (state.range (0));
+    const auto blockSize = static_cast<std::uint16_t>(state.range(0));
     auto hex = std::make_unique<IntelHex>();
-    if (fixtures::loadText (*hex, fixtures::hexText (maximalImage (blockSize))) != IntelHex::importOk)
+    if (fixtures::loadText(*hex, fixtures::hexText(maximalImage(blockSize))) != IntelHex::importOk)
     {
-        state.SkipWithError ("image did not load");
+        state.SkipWithError("image did not load");
         return;
     }
     const double blocks = imageSize / blockSize;
@@ -62,17 +62,17 @@ void programMaximalImage (benchmark::State& state)
         boot.reset();
         Sim::reset();
         Sim::attach();
-        Sim::setBlockSize (blockSize);
-        Sim::setChecksumLength (imageSize);
+        Sim::setBlockSize(blockSize);
+        Sim::setChecksumLength(imageSize);
         boot = std::make_unique<HIDBoot>();
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
-        if (boot->open (0x16D0, 0x0B80) != HIDBoot::bootOk || boot->UpdateFirmware (hex.get()) != HIDBoot::bootOk)
-            state.SkipWithError ("update failed");
-        measured += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        if (boot->open(0x16D0, 0x0B80) != HIDBoot::bootOk || boot->UpdateFirmware(hex.get()) != HIDBoot::bootOk)
+            state.SkipWithError("update failed");
+        measured += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double perRun = measured / static_cast<double> (state.iterations());
+    const double perRun = measured / static_cast<double>(state.iterations());
     state.counters["blocks"] = blocks;
     state.counters["ns_per_block"] = perRun / blocks * 1e9;
     // How many times longer the USB link alone needs for the image than the whole run here.
@@ -80,24 +80,24 @@ void programMaximalImage (benchmark::State& state)
 }
 }
 
-BENCHMARK (loadMaximalHex)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (programMaximalImage)->Arg (64)->Arg (256)->Arg (1024)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(loadMaximalHex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(programMaximalImage)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-int main (int argc, char** argv)
+int main(int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    benchmark::Initialize(&argc, argv);
 
     std::unique_ptr<fixtures::TempFile> made;
     if (argc > 1)
     {
-        maximalHexFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (argv[1])));
+        maximalHexFile = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(juce::CharPointer_UTF8(argv[1])));
     }
     else
     {
-        made = std::make_unique<fixtures::TempFile> ("image.bin");
-        made->write (maximalImage (256));
-        maximalHexFile = made->folder.getChildFile ("max.hex");
-        if (! fixtures::run ("objcopy -I binary -O ihex '" + made->path() + "' '" + maximalHexFile.getFullPathName().toStdString() + "'"))
+        made = std::make_unique<fixtures::TempFile>("image.bin");
+        made->write(maximalImage(256));
+        maximalHexFile = made->folder.getChildFile("max.hex");
+        if (! fixtures::run("objcopy -I binary -O ihex '" + made->path() + "' '" + maximalHexFile.getFullPathName().toStdString() + "'"))
             return 1;
     }
 

@@ -26,9 +26,9 @@ public:
     ~HIDBoot();   // closes the last handle; its owner outlives every update it starts
 
     // Closes the handle of the previous open, then opens the device and asks for its information.
-    int open (unsigned short vendorId, unsigned short productId);
+    int open(unsigned short vendorId, unsigned short productId);
     int GetBootloaderInfo();
-    int UpdateFirmware (IntelHex* image);
+    int UpdateFirmware(IntelHex* image);
 
     // b / n after block b of n has been acknowledged; written by the update's worker thread.
     std::atomic<double> progress { 0.0 };
@@ -36,9 +36,9 @@ public:
     juce::uint8 bootloaderInfo[4] {};
 
 private:
-    bool sendCommand (juce::uint8 command, juce::uint16 parameter = 0);
-    bool sendData (const IntelHex& image, juce::uint32 position);
-    bool readReply (juce::uint8 command, juce::uint16 parameter, int timeoutMs, juce::uint8* reply);
+    bool sendCommand(juce::uint8 command, juce::uint16 parameter = 0);
+    bool sendData(const IntelHex& image, juce::uint32 position);
+    bool readReply(juce::uint8 command, juce::uint16 parameter, int timeoutMs, juce::uint8* reply);
 
-    JUCE_DECLARE_NON_COPYABLE (HIDBoot)
+    JUCE_DECLARE_NON_COPYABLE(HIDBoot)
 };

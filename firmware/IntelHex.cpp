@@ -24,7 +24,7 @@ constexpr auto hexValue = makeHexTable();
 
 // Two characters to a byte; ORs their digit values into `seen`, which gets bit 4 set
 // when either is not a hex digit.
-inline juce::uint8 hexByte (const char* at, juce::uint8& seen) noexcept
+inline juce::uint8 hexByte(const char* at, juce::uint8& seen) noexcept
 {
     const auto hi = hexValue[(juce::uint8) at[0]];
     const auto lo = hexValue[(juce::uint8) at[1]];
@@ -32,24 +32,24 @@ inline juce::uint8 hexByte (const char* at, juce::uint8& seen) noexcept
     return (juce::uint8) ((hi << 4) | lo);
 }
 
-inline bool isLineEnd (char c) noexcept { return c == '\n' || c == '\r' || c == 0; }
+inline bool isLineEnd(char c) noexcept { return c == '\n' || c == '\r' || c == 0; }
 
 // Position of the first line end at or after `from`, or `size`. Eight bytes at a time:
 // every line end is below 0x0E and every character of a record is far above it.
-inline size_t findLineEnd (const char* text, size_t from, size_t size) noexcept
+inline size_t findLineEnd(const char* text, size_t from, size_t size) noexcept
 {
     constexpr juce::uint64 ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     while (from + 8 <= size)
     {
         juce::uint64 word;
-        std::memcpy (&word, text + from, 8);
+        std::memcpy(&word, text + from, 8);
         if (((word - ones * 0x0E) & ~word & highs) != 0)
             for (size_t i = 0; i < 8; ++i)
-                if (isLineEnd (text[from + i]))
+                if (isLineEnd(text[from + i]))
                     return from + i;
         from += 8;
     }
-    while (from < size && ! isLineEnd (text[from]))
+    while (from < size && ! isLineEnd(text[from]))
         ++from;
     return from;
 }
@@ -61,15 +61,15 @@ inline size_t findLineEnd (const char* text, size_t from, size_t size) noexcept
 class LineReader
 {
 public:
-    explicit LineReader (juce::InputStream& s)
-        : stream (s), bufferPosition (s.getPosition()), buffer (capacity) {}
+    explicit LineReader(juce::InputStream& s)
+        : stream(s), bufferPosition(s.getPosition()), buffer(capacity) {}
 
-    bool next (const char*& line, size_t& length)
+    bool next(const char*& line, size_t& length)
     {
         size_t start = pos, scan = pos;
         if (start == size)
         {
-            const bool more = refill (start, scan);
+            const bool more = refill(start, scan);
             pos = start;
             if (! more)
                 return false;
@@ -77,7 +77,7 @@ public:
 
         for (;;)
         {
-            scan = findLineEnd (buffer, scan, size);
+            scan = findLineEnd(buffer, scan, size);
             if (scan < size)
                 break;
             if (scan - start > longestKept)
@@ -87,7 +87,7 @@ public:
                 bufferPosition += (juce::int64) (scan - start - longestKept);
                 scan = size = start + longestKept;
             }
-            if (! refill (start, scan))
+            if (! refill(start, scan))
             {
                 line = buffer + start;
                 length = size - start;
@@ -101,7 +101,7 @@ public:
         if (buffer[scan] == '\r')
         {
             if (after == size)
-                refill (start, after);
+                refill(start, after);
             if (after < size && buffer[after] == '\n')
                 ++after;
         }
@@ -110,7 +110,7 @@ public:
         return true;
     }
 
-    void finish() { stream.setPosition (bufferPosition + (juce::int64) pos); }
+    void finish() { stream.setPosition(bufferPosition + (juce::int64) pos); }
 
     // Longer than any record: 1 + 2 + 4 + 2 + 2 x 255 + 2 characters.
     static constexpr size_t longestKept = 1024;
@@ -118,12 +118,12 @@ public:
 private:
     // Keeps the bytes from `keepFrom` on, moves them to the front and reads more behind them;
     // both indices are shifted with the bytes. False when the stream has nothing more.
-    bool refill (size_t& keepFrom, size_t& other)
+    bool refill(size_t& keepFrom, size_t& other)
     {
         const size_t shift = keepFrom;
         if (shift > 0)
         {
-            std::memmove (buffer, buffer + shift, size - shift);
+            std::memmove(buffer, buffer + shift, size - shift);
             size -= shift;
             bufferPosition += (juce::int64) shift;
             keepFrom -= shift;
@@ -132,9 +132,9 @@ private:
         if (size == capacity)
         {
             capacity *= 2;
-            buffer.realloc (capacity);
+            buffer.realloc(capacity);
         }
-        const int got = stream.read (buffer + size, (int) juce::jmin (capacity - size, (size_t) 0x40000000));
+        const int got = stream.read(buffer + size, (int) juce::jmin(capacity - size, (size_t) 0x40000000));
         if (got <= 0)
             return false;
         size += (size_t) got;
@@ -150,14 +150,14 @@ private:
 
 // Most files hold records of 16 or 32 bytes; copies of a known size compile to a few moves,
 // where a copy of any size would start a string instruction for each record.
-inline void copyRecord (juce::uint8* to, const juce::uint8* from, int count) noexcept
+inline void copyRecord(juce::uint8* to, const juce::uint8* from, int count) noexcept
 {
     if (count == 16)
-        std::memcpy (to, from, 16);
+        std::memcpy(to, from, 16);
     else if (count == 32)
-        std::memcpy (to, from, 32);
+        std::memcpy(to, from, 32);
     else
-        std::memcpy (to, from, (size_t) count);
+        std::memcpy(to, from, (size_t) count);
 }
 
 constexpr int recordData = 0, recordEndOfFile = 1, recordSegmentAddress = 2, recordLinearAddress = 4;
@@ -167,17 +167,17 @@ constexpr juce::uint32 tagLength = 8;
 constexpr juce::uint32 tagSearchEnd = IntelHex::imageSize - tagLength; // the last window is not examined
 }
 
-IntelHex::IntelHex() : maxAddress (0) {}
+IntelHex::IntelHex() : maxAddress(0) {}
 
 IntelHex::~IntelHex() = default;
 
-int IntelHex::ImportHexFile (juce::FileInputStream* stream)
+int IntelHex::ImportHexFile(juce::FileInputStream* stream)
 {
-    std::memset (image, 0xFF, sizeof (image));
+    std::memset(image, 0xFF, sizeof(image));
     maxAddress = 0;
 
     bool dataSeen = false;
-    const int readResult = readRecords (*stream, dataSeen);
+    const int readResult = readRecords(*stream, dataSeen);
     if (readResult != importOk)
         return readResult;
     if (! dataSeen)
@@ -187,37 +187,37 @@ int IntelHex::ImportHexFile (juce::FileInputStream* stream)
     if (firmwareInfo == nullptr)
         return importNotFirmware;
 
-    crc = computeCrc (firmwareInfo->length);
+    crc = computeCrc(firmwareInfo->length);
     return importOk;
 }
 
-int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
+int IntelHex::readRecords(juce::FileInputStream& stream, bool& dataSeen)
 {
-    LineReader lines (stream);
+    LineReader lines(stream);
     const char* line = nullptr;
     size_t length = 0;
     juce::uint64 base = 0; // wide, so that no base plus offset can wrap into the image
 
-    while (lines.next (line, length))
+    while (lines.next(line, length))
     {
-        auto fail = [&lines] (int result) { lines.finish(); return result; };
+        auto fail = [&lines](int result) { lines.finish(); return result; };
 
         if (length < 9 || line[0] != ':')
-            return fail (importFileError);
+            return fail(importFileError);
 
         // Byte count, load offset (two bytes) and record type.
         juce::uint8 seen = 0;
-        const int count = hexByte (line + 1, seen);
-        juce::uint8 sum = (juce::uint8) (count + hexByte (line + 3, seen) + hexByte (line + 5, seen));
-        const int type = hexByte (line + 7, seen);
+        const int count = hexByte(line + 1, seen);
+        juce::uint8 sum = (juce::uint8) (count + hexByte(line + 3, seen) + hexByte(line + 5, seen));
+        const int type = hexByte(line + 7, seen);
         if (seen & notHex)
-            return fail (importFileError);
+            return fail(importFileError);
 
         if (type != recordData && type != recordEndOfFile && type != recordSegmentAddress && type != recordLinearAddress)
             continue; // start addresses and unknown records mean nothing for the image
 
         if (length < (size_t) (11 + 2 * count))
-            return fail (importFileError);
+            return fail(importFileError);
 
         // The data bytes and the checksum: all digits, and the record sums to 0. A data record's
         // bytes are decoded into `bytes`, which leaves room for the checksum.
@@ -226,13 +226,13 @@ int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
         sum = (juce::uint8) (sum + type);
         for (int i = 0; i <= count; ++i)
         {
-            bytes[i] = hexByte (data + 2 * i, seen);
+            bytes[i] = hexByte(data + 2 * i, seen);
             if (seen & notHex)
-                return fail (importFileError);
+                return fail(importFileError);
             sum = (juce::uint8) (sum + bytes[i]);
         }
         if (sum != 0)
-            return fail (importFileError);
+            return fail(importFileError);
 
         if (type == recordEndOfFile)
         {
@@ -244,7 +244,7 @@ int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
         {
             // Any other count would take the address from the checksum or beyond.
             if (count != 2)
-                return fail (importFileError);
+                return fail(importFileError);
             const juce::uint64 value = (juce::uint64) ((bytes[0] << 8) | bytes[1]);
             base = type == recordSegmentAddress ? value * 16 : value * 65536;
             continue;
@@ -255,10 +255,10 @@ int IntelHex::readRecords (juce::FileInputStream& stream, bool& dataSeen)
 
         // Load offsets are ignored on purpose: each record goes right behind the one before.
         if (base + (juce::uint64) count > imageSize)
-            return fail (importNoAddressInRange);
+            return fail(importNoAddressInRange);
 
-        copyRecord (image + base, bytes, count);
-        maxAddress = juce::jmax (maxAddress, (juce::uint32) (base + (juce::uint64) count - 1));
+        copyRecord(image + base, bytes, count);
+        maxAddress = juce::jmax(maxAddress, (juce::uint32) (base + (juce::uint64) count - 1));
         base += (juce::uint64) count;
         dataSeen = true;
     }
@@ -270,21 +270,21 @@ FirmwareInfo* IntelHex::findTag()
 {
     for (juce::uint32 p = 0; p < tagSearchEnd;)
     {
-        const auto* at = static_cast<const juce::uint8*> (std::memchr (image + p, 'O', tagSearchEnd - p));
+        const auto* at = static_cast<const juce::uint8*>(std::memchr(image + p, 'O', tagSearchEnd - p));
         if (at == nullptr)
             return nullptr;
         p = (juce::uint32) (at - image);
 
         for (auto* tag : tags)
         {
-            if (std::memcmp (image + p, tag, tagLength) != 0)
+            if (std::memcmp(image + p, tag, tagLength) != 0)
                 continue;
 
             // The lowest tag decides; a block that would not fit, or whose numbers could make
             // the CRC read past the image or a block count divide by zero, makes no firmware.
-            if (p > imageSize - sizeof (FirmwareInfo))
+            if (p > imageSize - sizeof(FirmwareInfo))
                 return nullptr;
-            auto* info = reinterpret_cast<FirmwareInfo*> (image + p);
+            auto* info = reinterpret_cast<FirmwareInfo*>(image + p);
             if (info->length > imageSize || info->blockSize == 0)
                 return nullptr;
             return info;
@@ -294,7 +294,7 @@ FirmwareInfo* IntelHex::findTag()
     return nullptr;
 }
 
-juce::uint32 IntelHex::computeCrc (juce::uint32 length) const
+juce::uint32 IntelHex::computeCrc(juce::uint32 length) const
 {
     juce::uint32 value = 0;
     for (juce::uint32 j = 0; j < length; j += 2)

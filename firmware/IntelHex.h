@@ -16,7 +16,7 @@ struct FirmwareInfo
         {
             Value v = 0;
             for (int i = numBytes; --i >= 0;)
-                v = static_cast<Value> ((v << 8) | bytes[i]);
+                v = static_cast<Value>((v << 8) | bytes[i]);
             return v;
         }
     };
@@ -29,7 +29,7 @@ struct FirmwareInfo
     LittleEndian<2, juce::uint16> blockSize; // bytes per programmed block / per voice-card message
 };
 
-static_assert (sizeof (FirmwareInfo) == 19 && alignof (FirmwareInfo) == 1, "FirmwareInfo must match the image bytes");
+static_assert(sizeof(FirmwareInfo) == 19 && alignof(FirmwareInfo) == 1, "FirmwareInfo must match the image bytes");
 
 // The firmware image: loaded from an Intel HEX file, with its information block and CRC,
 // read by both update paths.
@@ -50,7 +50,7 @@ public:
     ~IntelHex();
 
     // Reads the stream from its current position; neither closes nor rewinds it.
-    int ImportHexFile (juce::FileInputStream* stream);
+    int ImportHexFile(juce::FileInputStream* stream);
 
     // After a failed load the image holds what was read before the failure; crc and
     // firmwareInfo keep the last successful values, except that importNotFirmware empties firmwareInfo.
@@ -60,9 +60,9 @@ public:
     FirmwareInfo* firmwareInfo = nullptr;
 
 private:
-    int readRecords (juce::FileInputStream& stream, bool& dataSeen);
+    int readRecords(juce::FileInputStream& stream, bool& dataSeen);
     FirmwareInfo* findTag();
-    juce::uint32 computeCrc (juce::uint32 length) const;
+    juce::uint32 computeCrc(juce::uint32 length) const;
 
-    JUCE_DECLARE_NON_COPYABLE (IntelHex)
+    JUCE_DECLARE_NON_COPYABLE(IntelHex)
 };

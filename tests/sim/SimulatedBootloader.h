@@ -35,7 +35,7 @@ struct SentReport
     std::array<std::uint8_t, 65> buffer; // the first 65 bytes of the buffer, zero beyond `length`
 
     std::uint8_t reportId() const { return buffer[0]; }
-    std::uint8_t byte (std::size_t i) const { return buffer[i + 1]; } // report byte i, after the ID
+    std::uint8_t byte(std::size_t i) const { return buffer[i + 1]; } // report byte i, after the ID
 };
 
 struct BootloaderControl
@@ -54,16 +54,16 @@ struct BootloaderControl
     static void reset();
 
     // Device settings (kept until reset()).
-    static void setBlockSize (std::uint32_t bytes);       // bytes the device programs per block; 64 by default
-    static void setChecksumLength (std::uint32_t bytes);  // bytes the checksum covers; by default all programmed blocks
-    static void setInfoBytes (std::array<std::uint8_t, 4> bytes);
+    static void setBlockSize(std::uint32_t bytes);       // bytes the device programs per block; 64 by default
+    static void setChecksumLength(std::uint32_t bytes);  // bytes the checksum covers; by default all programmed blocks
+    static void setInfoBytes(std::array<std::uint8_t, 4> bytes);
 
     // The `occurrence`-th time (counted from 0) command `command` arrives, answer it as `how` says.
-    static void misbehave (std::uint8_t command, Misbehaviour how, std::uint32_t value = 0, int occurrence = 0);
+    static void misbehave(std::uint8_t command, Misbehaviour how, std::uint32_t value = 0, int occurrence = 0);
     // The device disappears from the bus right after it has received `reports` more reports.
-    static void vanishAfterReports (int reports);
+    static void vanishAfterReports(int reports);
     // An input report the device sends of its own accord: it waits in every open handle's queue.
-    static void sendUnsolicitedReply (std::array<std::uint8_t, 64> report);
+    static void sendUnsolicitedReply(std::array<std::uint8_t, 64> report);
 
     // What the device saw.
     static std::vector<SentReport> reports();
@@ -79,10 +79,10 @@ struct BootloaderControl
     static int closes();
     static int liveHandles();
     static int badCloses();
-    static int handleId (const void* hidDevice); // -1 for an unknown pointer
+    static int handleId(const void* hidDevice); // -1 for an unknown pointer
 
     // The bootloader's own checksum, as the device computes it over its flash; an odd
     // length takes data[length] as the high byte of the last word.
-    static std::uint32_t checksum (const std::uint8_t* data, std::size_t length);
+    static std::uint32_t checksum(const std::uint8_t* data, std::size_t length);
 };
 }
