@@ -154,14 +154,10 @@ void firmwarePage::updateMainboard()
         return;
     }
 
-    updateButton->setEnabled(false);
-    owner->logText("Updating...");
-
     auto* job = new updateMB();
-    job->gui = owner;
     job->hidBoot = &hidBoot;
     job->intelHex = &intelHex;
-    job->launchUpdate();
+    launch(job, *owner);
 }
 
 void firmwarePage::updateVoicecard()
@@ -176,12 +172,17 @@ void firmwarePage::updateVoicecard()
         return;
     }
 
-    updateButton->setEnabled(false);
-    owner->logText("Updating...");
-
     auto* job = new updateVC();
-    job->gui = owner;
     job->midiOutput = owner->midiOutput.get();
     job->intelHex = &intelHex;
+    launch(job, *owner);
+}
+
+void firmwarePage::launch(updateJob* job, GUI& owner)
+{
+    // The same image is not written twice without being opened again.
+    updateButton->setEnabled(false);
+    owner.logText("Updating...");
+    job->gui = &owner;
     job->launchUpdate();
 }

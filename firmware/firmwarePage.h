@@ -8,6 +8,7 @@
 #include <memory>
 
 class GUI;
+class updateJob;
 
 // The "Firmware Update" tab: opens a firmware file into the page's image and
 // writes it to the main board or the voice cards, chosen by the image's kind.
@@ -41,6 +42,8 @@ private:
     GUI* gui() const;
     void log(const juce::String& text) const;
     void reportLoadedImage();
+    // Disables "Update Firmware", starts the "Updating..." line and hands the job over.
+    void launch(updateJob* job, GUI& owner);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(firmwarePage)
 };
