@@ -170,10 +170,8 @@ void patchPage::send(GUI& gui, const juce::MemoryBlock& body)
     gui.midiOutput->sendMessageNow(juce::MidiMessage::createSysExMessage(body.getData(), (int) body.getSize()));
 }
 
-void patchPage::writePatchFile(const juce::File& file)
+void patchPage::savePatchTo(const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    const auto& bytes = currentPatch.data;
-
     if (! file.replaceWithData(bytes.getData(), bytes.getSize()))
         log("Error: Could not write file " + file.getFileName() + "\n\n");
 }
@@ -241,17 +239,15 @@ void patchPage::sendPatch()
 
 void patchPage::savePatch()
 {
+    // The patch as it is now: one that arrives while the dialog is open must not
+    // end up in a file named after this one.
+    const auto bytes = currentPatch.data;
     const auto suggested = juce::File::getCurrentWorkingDirectory().getChildFile(
         Patch::fileName(currentPatch.bank, currentPatch.slot, currentPatch.name));
     juce::FileChooser chooser("Save...", suggested, "*.syx", true, false);
 
     if (chooser.browseForFileToSave(true))
-        savePatchTo(chooser.getResult());
-}
-
-void patchPage::savePatchTo(const juce::File& file)
-{
-    writePatchFile(file);
+        savePatchTo(chooser.getResult(), bytes);
 }
 
 void patchPage::dumpAll()
@@ -307,7 +303,7 @@ void patchPage::receivePatch(juce::MemoryBlock message)
     if (folder == juce::File())
         log("Error: Could not write file " + fileName + "\n\n");
     else
-        writePatchFile(folder.getChildFile(fileName));
+        savePatchTo(folder.getChildFile(fileName), currentPatch.data);
 }
 
 void patchPage::showPatch()

@@ -33,7 +33,8 @@ public:
 
     // The work behind the file choosers, for the file or folder the user chose.
     void loadPatchFrom(const juce::File& file);
-    void savePatchTo(const juce::File& file);
+    // Writes the bytes as the file, replacing one of that name; a failure is logged.
+    void savePatchTo(const juce::File& file, const juce::MemoryBlock& bytes);
     // folder is juce::File() when the folder chooser was cancelled.
     void dumpAllInto(const juce::File& folder);
 
@@ -59,7 +60,6 @@ private:
     // The GUI when the synthesizer can be sent to; otherwise logs so and gives nullptr.
     GUI* reachableGUI();
     void send(GUI& gui, const juce::MemoryBlock& body);
-    void writePatchFile(const juce::File& file);
     void showLoadedPatch();
     // After a load that failed, nothing that would send or save the patch stays enabled.
     void disablePatchActions();

@@ -299,6 +299,22 @@ TEST_F(PatchActions, SaveFileAsksBeforeReplacingAFile)
     EXPECT_EQ(fileBytes(scratch / "old.syx"), message);
 }
 
+TEST_F(PatchActions, SaveFileWritesThePatchAsItWasWhenClickedEvenIfAnotherArrivesMeanwhile)
+{
+    const auto pad = patchMessage(2, 7, "Pad", params);
+    rig.sendFromSynth(pad);
+
+    DialogDriver dialogs;
+    dialogs.accept();
+    // Arrives while the dialog is open, before it is answered.
+    juce::Timer::callAfterDelay(5, [this] { rig.synth.sendFromSynth(synthPort, { patchMessage(5, 1, "Bass") }); });
+    rig.click("Save File");
+
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    ASSERT_TRUE(rig.log().endsWith("Loaded patch F01:Bass\n\n")) << "the other patch came in during the dialog";
+    EXPECT_EQ(fileBytes(scratch / "C07 Pad.syx"), pad);
+}
+
 TEST_F(PatchActions, SaveFileCancelledWritesNothing)
 {
     rig.sendFromSynth(patchMessage(2, 7, "Pad"));
@@ -318,7 +334,7 @@ TEST_F(PatchActions, SaveFileThatCannotBeWrittenSaysSo)
     const auto before = rig.log();
     {
         ReadOnlyFolder readOnly(scratch.folder);
-        rig.page().savePatchTo(scratch / "C07 Pad.syx");
+        rig.page().savePatchTo(scratch / "C07 Pad.syx", rig.page().currentPatch.data);
     }
 
     EXPECT_EQ(rig.log(), before + "Error: Could not write file C07 Pad.syx\n\n");
