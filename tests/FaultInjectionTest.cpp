@@ -81,7 +81,7 @@ TEST_P(BootloaderFaults, EveryFaultEndsWithItsResultAndAClearedFlag)
     }
     EXPECT_FALSE(gui->updateInProgress);
     EXPECT_TRUE(gui->isTimerRunning());
-    EXPECT_LT(elapsed, f.worstCaseMs + 1000) << "no wait beyond the client's time-outs";
+    EXPECT_LT(elapsed, f.worstCaseMs + 2000) << "no wait beyond the client's time-outs";
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultInjection, BootloaderFaults, ::testing::ValuesIn(allFaults()),

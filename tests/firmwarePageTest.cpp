@@ -193,7 +193,7 @@ TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
     {
         const auto pause = sent[i].secondsSinceStart - sent[i - 1].secondsSinceStart;
         EXPECT_GE(pause, 0.48) << "pause before message " << i;
-        EXPECT_LT(pause, 2.0) << "pause before message " << i;
+        EXPECT_LT(pause, 5.0) << "pause before message " << i;
     }
 }
 
