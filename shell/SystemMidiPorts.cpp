@@ -57,8 +57,28 @@ bool SystemMidiPorts::isMidiInputEnabled(const juce::String& name)
 void SystemMidiPorts::enableMidiInput(const juce::String& name)
 {
     const auto identifier = inputIdentifierFor(name);
-    if (identifier.isNotEmpty())
-        deviceManager.setMidiInputDeviceEnabled(identifier, true);
+    if (identifier.isEmpty())
+        return;
+    deviceManager.setMidiInputDeviceEnabled(identifier, true);
+    if (deviceManager.isMidiInputDeviceEnabled(identifier))
+        enabledIdentifiers[name] = identifier;
+}
+
+void SystemMidiPorts::disableMidiInput(const juce::String& name)
+{
+    const auto it = enabledIdentifiers.find(name);
+    if (it == enabledIdentifiers.end())
+        return;
+    deviceManager.setMidiInputDeviceEnabled(it->second, false);
+    enabledIdentifiers.erase(it);
+}
+
+bool SystemMidiPorts::isMidiInputConnected(const juce::String& name)
+{
+    const auto identifier = inputIdentifierFor(name);
+    if (identifier.isEmpty() || ! deviceManager.isMidiInputDeviceEnabled(identifier))
+        return true;
+    return connections.processReceivesFrom(identifier);
 }
 
 void SystemMidiPorts::addMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback)
@@ -71,9 +91,18 @@ void SystemMidiPorts::addMidiInputCallback(const juce::String& name, juce::MidiI
 
 void SystemMidiPorts::removeMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback)
 {
-    const auto identifier = inputIdentifierFor(name);
+    const auto identifier = listedOrEnabledIdentifier(name);
     if (identifier.isNotEmpty())
         deviceManager.removeMidiInputDeviceCallback(identifier, callback);
+}
+
+juce::String SystemMidiPorts::listedOrEnabledIdentifier(const juce::String& name) const
+{
+    const auto listed = inputIdentifierFor(name);
+    if (listed.isNotEmpty())
+        return listed;
+    const auto it = enabledIdentifiers.find(name);
+    return it != enabledIdentifiers.end() ? it->second : juce::String();
 }
 
 std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput(int index)

@@ -213,7 +213,8 @@ TEST(GUIDetection, AnInputThatGoesAndComesBackKeepsItsOutputAndIsNotReopened)
     sim.tick();
     EXPECT_FALSE(sim.gui->synthConnected);
     EXPECT_EQ(sim::statusText(*sim.gui), "No Device Detected");
-    EXPECT_EQ(sim.heldOutput(), "Obrix Out") << "the output of the last scan that found the input stays";
+    EXPECT_NE(sim.gui->midiOutput, nullptr) << "the output of the last scan that found the input stays";
+    EXPECT_EQ(sim.synth.outputsOpenNow("Obrix Out"), 1);
     EXPECT_EQ(sim.synth.outputOpens("Obrix Out"), opens);
 
     sim.synth.setInputs({ "Obrix In" });

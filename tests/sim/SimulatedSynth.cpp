@@ -28,7 +28,14 @@ struct SimulatedSynth::State
     std::recursive_mutex callbackLock;
 
     juce::StringArray inputs, outputs;
-    std::set<juce::String> failingOutputs, failingInputs, enabledInputs;
+    // The port now listed under each name. A port that goes away takes its
+    // connections with it; a port listed again under the same name, and so under
+    // the same identifier, is a new port that nothing is connected to, as in ALSA.
+    std::map<juce::String, int> inputPorts, outputPorts;
+    int portsCreated = 0;
+    // Each open input, by name, with the port it was connected to when it was opened.
+    std::map<juce::String, int> openInputs;
+    std::set<juce::String> failingOutputs, failingInputs;
     std::map<juce::String, int> opens, openNow, enables;
     std::vector<Registration> registrations;
     std::vector<SentMessage> sent;
@@ -46,6 +53,18 @@ struct SimulatedSynth::State
     std::condition_variable queueChanged;
     bool stopping = false;
     std::thread deliveryThread;
+
+    void listPorts(juce::StringArray& listed, std::map<juce::String, int>& ports, const juce::StringArray& names);
+    static bool isLive(const std::map<juce::String, int>& ports, const juce::String& name, int port)
+    {
+        auto it = ports.find(name);
+        return it != ports.end() && it->second == port;
+    }
+    bool inputReceives(const juce::String& name) const
+    {
+        auto it = openInputs.find(name);
+        return it != openInputs.end() && isLive(inputPorts, name, it->second);
+    }
 
     void deliverLoop();
     void deliver(const Delivery& delivery);
@@ -100,8 +119,8 @@ void SimulatedSynth::State::deliver(const Delivery& delivery)
 {
     {
         std::lock_guard<std::mutex> l(mutex);
-        // A port that is unplugged or was never opened carries nothing.
-        if (! inputs.contains(delivery.inputName) || enabledInputs.count(delivery.inputName) == 0)
+        // A port that is unplugged, or whose input was opened on a port since gone, carries nothing.
+        if (! inputReceives(delivery.inputName))
             return;
     }
     juce::MidiDataConcatenator concatenator(256);
@@ -138,7 +157,10 @@ namespace
 class SimulatedOutput : public MidiOutputPort
 {
 public:
-    SimulatedOutput(std::shared_ptr<SimulatedSynth::State> s, juce::String n) : state(std::move(s)), name(std::move(n)) {}
+    SimulatedOutput(std::shared_ptr<SimulatedSynth::State> s, juce::String n, int p)
+        : state(std::move(s)), name(std::move(n)), port(p)
+    {
+    }
 
     ~SimulatedOutput() override
     {
@@ -152,6 +174,9 @@ public:
         juce::String replyInput;
         {
             std::lock_guard<std::mutex> l(state->mutex);
+            // Sent into a connection that ended with the port it was opened on.
+            if (! SimulatedSynth::State::isLive(state->outputPorts, name, port))
+                return;
             state->sent.push_back({ name, message, (juce::Time::getMillisecondCounterHiRes() - state->startTime) / 1000.0 });
             responder = state->responder;
             replyInput = state->replyInput;
@@ -172,6 +197,7 @@ public:
 private:
     std::shared_ptr<SimulatedSynth::State> state;
     juce::String name;
+    int port;
 };
 
 class SimulatedPorts : public MidiPorts
@@ -188,7 +214,7 @@ public:
         regs.erase(std::remove_if(regs.begin(), regs.end(), [this](const Registration& r) { return r.owner == this; }),
                    regs.end());
         for (const auto& name : enabledHere)
-            state->enabledInputs.erase(name);
+            state->openInputs.erase(name);
     }
 
     juce::StringArray getInputNames() override
@@ -203,20 +229,35 @@ public:
         return state->outputs;
     }
 
+    // Like JUCE's device manager: true while it holds an input opened under the
+    // identifier now listed for that name, whether or not that input still receives.
     bool isMidiInputEnabled(const juce::String& name) override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        return state->enabledInputs.count(name) > 0;
+        return isEnabled(name);
     }
 
     void enableMidiInput(const juce::String& name) override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        if (! state->inputs.contains(name) || state->failingInputs.count(name) > 0 || state->enabledInputs.count(name) > 0)
+        if (! state->inputs.contains(name) || state->failingInputs.count(name) > 0 || isEnabled(name))
             return;
-        state->enabledInputs.insert(name);
+        state->openInputs[name] = state->inputPorts[name];
         enabledHere.insert(name);
         ++state->enables[name];
+    }
+
+    void disableMidiInput(const juce::String& name) override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        if (enabledHere.erase(name) > 0)
+            state->openInputs.erase(name);
+    }
+
+    bool isMidiInputConnected(const juce::String& name) override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        return ! isEnabled(name) || state->inputReceives(name);
     }
 
     void addMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback) override
@@ -224,7 +265,7 @@ public:
         removeMidiInputCallback(name, callback);
         std::lock_guard<std::recursive_mutex> c(state->callbackLock);
         std::lock_guard<std::mutex> l(state->mutex);
-        if (state->enabledInputs.count(name) > 0)
+        if (isEnabled(name))
             state->registrations.push_back({ name, callback, this });
     }
 
@@ -246,10 +287,15 @@ public:
             return nullptr;
         ++state->opens[name];
         ++state->openNow[name];
-        return std::make_unique<SimulatedOutput>(state, name);
+        return std::make_unique<SimulatedOutput>(state, name, state->outputPorts[name]);
     }
 
 private:
+    bool isEnabled(const juce::String& name) const
+    {
+        return state->inputs.contains(name) && state->openInputs.count(name) > 0;
+    }
+
     std::shared_ptr<SimulatedSynth::State> state;
     std::set<juce::String> enabledHere;
 };
@@ -270,16 +316,27 @@ SimulatedSynth::~SimulatedSynth()
     state->deliveryThread.join();
 }
 
+void SimulatedSynth::State::listPorts(juce::StringArray& listed, std::map<juce::String, int>& ports,
+                                      const juce::StringArray& names)
+{
+    listed = names;
+    for (auto it = ports.begin(); it != ports.end();)
+        it = names.contains(it->first) ? std::next(it) : ports.erase(it);
+    for (const auto& name : names)
+        if (ports.count(name) == 0)
+            ports[name] = ++portsCreated;
+}
+
 void SimulatedSynth::setInputs(const juce::StringArray& names)
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    state->inputs = names;
+    state->listPorts(state->inputs, state->inputPorts, names);
 }
 
 void SimulatedSynth::setOutputs(const juce::StringArray& names)
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    state->outputs = names;
+    state->listPorts(state->outputs, state->outputPorts, names);
 }
 
 void SimulatedSynth::setOutputOpenFails(const juce::String& name, bool fails)
@@ -359,7 +416,7 @@ int SimulatedSynth::inputEnables(const juce::String& name) const
 bool SimulatedSynth::isInputEnabled(const juce::String& name) const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    return state->enabledInputs.count(name) > 0;
+    return state->openInputs.count(name) > 0;
 }
 
 int SimulatedSynth::registrations(const juce::String& name) const

@@ -7,10 +7,12 @@
 #include <vector>
 
 // A synthesizer that is not there: named MIDI input and output ports that tests
-// add, remove and reorder; a record of every message sent on each output; outputs
-// that can refuse to open; and messages from the synthesizer delivered through
-// the registered input callbacks from a thread of its own, reassembled from raw
-// packets the way JUCE's MIDI inputs do it.
+// add, remove and reorder; a record of every message that reached it on an
+// output; outputs that can refuse to open; and messages from the synthesizer
+// delivered through the registered input callbacks from a thread of its own,
+// reassembled from raw packets the way JUCE's MIDI inputs do it. Ports come and
+// go as ALSA's do: an input or output opened on a port that has since gone
+// carries nothing, even when a port of the same name and identifier is listed again.
 namespace sim
 {
 struct SentMessage
@@ -26,7 +28,8 @@ public:
     SimulatedSynth();
     ~SimulatedSynth();
 
-    // The port lists in list order; positions are the ports' indices.
+    // The port lists in list order; positions are the ports' indices. A name that
+    // leaves its list takes its port away; one that joins brings a new port.
     void setInputs(const juce::StringArray& names);
     void setOutputs(const juce::StringArray& names);
     void setOutputOpenFails(const juce::String& name, bool fails);
@@ -50,6 +53,7 @@ public:
     int outputOpens(const juce::String& name) const;
     int outputsOpenNow(const juce::String& name) const;
     int inputEnables(const juce::String& name) const;
+    // Whether the product holds that input open, whether or not it still receives.
     bool isInputEnabled(const juce::String& name) const;
     // How many callbacks are registered for that input.
     int registrations(const juce::String& name) const;
