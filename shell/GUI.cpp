@@ -160,6 +160,7 @@ void GUI::scanMidi()
     synthConnected = false;
 
     const auto inputs = deviceManager->getInputNames();
+    closeVanishedInputs(inputs);
     for (int i = 0; i < inputs.size(); ++i)
     {
         if (inputs[i].contains(synthPortText))
@@ -186,7 +187,12 @@ void GUI::setMidiInput(int index)
     const auto name = inputs[index];
 
     if (deviceManager->isMidiInputEnabled(name))
-        return;
+    {
+        if (deviceManager->isMidiInputConnected(name))
+            return;
+        // Its port went and came back between two scans.
+        closeMidiInput(name);
+    }
 
     // The remembered position may now hold another input's name, or none.
     const auto previous = inputs[lastInputIndex];
@@ -195,7 +201,25 @@ void GUI::setMidiInput(int index)
 
     deviceManager->enableMidiInput(name);
     deviceManager->addMidiInputCallback(name, this);
+    openInputs.addIfNotAlreadyThere(name);
     lastInputIndex = index;
+}
+
+// ALSA ends an input's connection when its port goes away and does not restore
+// it when a port of the same name and number comes back: the input would stay
+// enabled and never receive again. Closed now, it is opened anew on its return.
+void GUI::closeVanishedInputs(const juce::StringArray& inputs)
+{
+    for (int i = openInputs.size(); --i >= 0;)
+        if (! inputs.contains(openInputs[i]))
+            closeMidiInput(openInputs[i]);
+}
+
+void GUI::closeMidiInput(const juce::String& name)
+{
+    deviceManager->removeMidiInputCallback(name, this);
+    deviceManager->disableMidiInput(name);
+    openInputs.removeString(name);
 }
 
 void GUI::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)

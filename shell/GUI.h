@@ -53,11 +53,15 @@ public:
 
 private:
     void setMidiInput(int index);
+    void closeVanishedInputs(const juce::StringArray& inputs);
+    void closeMidiInput(const juce::String& name);
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     SquareLookAndFeel squareLookAndFeel;
     std::unique_ptr<MidiPorts> deviceManager;
     int lastInputIndex = 0;
+    // The inputs this component enabled and has not closed since.
+    juce::StringArray openInputs;
     patchPage* patchTab = nullptr;
     std::unique_ptr<juce::TabbedComponent> tabbedComponent;
     std::unique_ptr<juce::Label> statusLabel;

@@ -1,6 +1,7 @@
 #include "shell/GUI.h"
 #include "tests/sim/GuiProbe.h"
 #include "tests/sim/MessageLoop.h"
+#include "tests/sim/PatchRig.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/sim/SimulatedSynth.h"
 
@@ -164,10 +165,10 @@ TEST(GUIDetection, OnlyTheFirstMatchingInputIsEnabled)
     EXPECT_EQ(sim.synth.inputEnables("Obrix 1"), 1);
     EXPECT_EQ(sim.synth.registrations("Obrix 1"), 1);
 
-    sim.synth.setInputs({ "Other", "Obrix 2" });
+    sim.synth.setInputs({ "Other", "Obrix 2", "Obrix 1" });
     sim.tick();
     EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 2")) << "enabled once it is the first match";
-    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 1")) << "inputs are never disabled";
+    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 1")) << "an input still listed stays open";
 }
 
 TEST(GUIDetection, EveryTickReopensEveryMatchingOutputAndKeepsTheLast)
@@ -202,7 +203,7 @@ TEST(GUIDetection, AFailedOpenOfTheLastMatchingOutputLeavesNoOutput)
     EXPECT_EQ(sim.heldOutput(), "Obrix B") << "a later output that opens takes the place of a failed one";
 }
 
-TEST(GUIDetection, AnInputThatGoesAndComesBackKeepsItsOutputAndIsNotReopened)
+TEST(GUIDetection, AnInputThatGoesIsClosedAndOpenedAnewWhenItComesBack)
 {
     GuiOnSim sim({ "Obrix In" }, { "Obrix Out" });
     sim.tick();
@@ -213,6 +214,8 @@ TEST(GUIDetection, AnInputThatGoesAndComesBackKeepsItsOutputAndIsNotReopened)
     sim.tick();
     EXPECT_FALSE(sim.gui->synthConnected);
     EXPECT_EQ(sim::statusText(*sim.gui), "No Device Detected");
+    EXPECT_FALSE(sim.synth.isInputEnabled("Obrix In"));
+    EXPECT_EQ(sim.synth.registrations("Obrix In"), 0);
     EXPECT_NE(sim.gui->midiOutput, nullptr) << "the output of the last scan that found the input stays";
     EXPECT_EQ(sim.synth.outputsOpenNow("Obrix Out"), 1);
     EXPECT_EQ(sim.synth.outputOpens("Obrix Out"), opens);
@@ -220,8 +223,9 @@ TEST(GUIDetection, AnInputThatGoesAndComesBackKeepsItsOutputAndIsNotReopened)
     sim.synth.setInputs({ "Obrix In" });
     sim.synth.setOutputs({ "Obrix Out" });
     sim.tick();
-    EXPECT_EQ(sim.synth.inputEnables("Obrix In"), 1) << "it still counts as enabled";
+    EXPECT_EQ(sim.synth.inputEnables("Obrix In"), 2);
     EXPECT_EQ(sim.synth.registrations("Obrix In"), 1);
+    EXPECT_EQ(sim.heldOutput(), "Obrix Out");
 }
 
 TEST(GUIDetection, AnInputThatCannotBeOpenedIsTriedAgainOnEveryScan)
@@ -251,7 +255,8 @@ void PrintTo(const ReorderCase& c, std::ostream* os) { *os << c.name; }
 class InputReordering : public ::testing::TestWithParam<ReorderCase> {};
 
 // The callback removal goes by the remembered position in the new list, which
-// may now name another input or none at all.
+// may now name another input or none at all; an input no longer listed is
+// closed whatever stands there.
 TEST_P(InputReordering, RemovalTakesTheNameAtTheRememberedPosition)
 {
     const auto& c = GetParam();
@@ -266,10 +271,93 @@ TEST_P(InputReordering, RemovalTakesTheNameAtTheRememberedPosition)
 
 INSTANTIATE_TEST_SUITE_P(GUI, InputReordering, ::testing::Values(
     ReorderCase { "positionNowHoldsTheOldInput", { "X", "Obrix One" }, { "Obrix Two", "Obrix One" }, 0 },
-    ReorderCase { "positionNowHoldsAnotherName", { "Obrix One" }, { "Other", "Obrix Two" }, 1 },
+    ReorderCase { "positionNowHoldsAnotherName", { "Obrix One" }, { "Other", "Obrix Two", "Obrix One" }, 1 },
     ReorderCase { "positionNowHoldsTheNewInput", { "Obrix One" }, { "Obrix Two", "Obrix One" }, 1 },
-    ReorderCase { "positionPastTheEnd", { "X", "Y", "Obrix One" }, { "Obrix Two" }, 1 }),
+    ReorderCase { "positionPastTheEnd", { "X", "Y", "Obrix One" }, { "Obrix Two", "Obrix One" }, 1 },
+    ReorderCase { "oldInputGone", { "X", "Obrix One" }, { "Obrix Two", "X" }, 0 }),
     [](const auto& info) { return std::string(info.param.name); });
+
+namespace
+{
+// A synthesizer whose ports can go away and come back, asked for a patch the
+// way a user does it.
+struct ReconnectingSynth : sim::PatchRig
+{
+    ReconnectingSynth() { store.store(2, 7, sim::patchMessage(2, 7, "Pad")); }
+
+    void tick() { gui->timerCallback(); }
+
+    void listPorts(const juce::StringArray& names)
+    {
+        synth.setInputs(names);
+        synth.setOutputs(names);
+    }
+
+    // "Load from Synth" for C07: true when the request went out and its reply was shown.
+    bool loadAnswered()
+    {
+        synth.clearSentMessages();
+        const auto before = log();
+        choose("C", "07");
+        click("Load from Synth");
+        settle();
+        return sent() == std::vector<sim::Bytes> { sim::patchRequest(2, 7) }
+            && log() == before + "Waiting for response...\nLoaded patch C07:Pad\n\n";
+    }
+};
+}
+
+TEST(GUIReconnection, TheSynthesizerIsHeardAgainAfterItsPortsGoAndComeBack)
+{
+    for (const bool tickWhileGone : { true, false })
+    {
+        SCOPED_TRACE(tickWhileGone ? "a tick sees it gone" : "gone and back within one tick interval");
+        ReconnectingSynth rig;
+        rig.tick();
+        ASSERT_TRUE(rig.loadAnswered());
+
+        rig.listPorts({});
+        if (tickWhileGone)
+        {
+            rig.tick();
+            EXPECT_EQ(sim::statusText(*rig.gui), "No Device Detected");
+        }
+        rig.listPorts({ sim::synthPort });
+        rig.tick();
+
+        EXPECT_EQ(sim::statusText(*rig.gui), "Obrix Connected");
+        EXPECT_TRUE(rig.loadAnswered());
+        EXPECT_EQ(rig.synth.registrations(sim::synthPort), 1);
+
+        rig.tick();
+        EXPECT_EQ(rig.synth.inputEnables(sim::synthPort), 2) << "a live input is not opened again";
+    }
+}
+
+TEST(GUIReconnection, ASecondSynthesizerThatAppearsWhileTheFirstIsGoneIsUsedAndTheFirstReturns)
+{
+    const juce::String secondPort = "Obrix MIDI 2";
+    ReconnectingSynth rig;
+    rig.listPorts({});
+    rig.tick();
+    EXPECT_FALSE(rig.synth.isInputEnabled(sim::synthPort));
+    EXPECT_EQ(rig.synth.registrations(sim::synthPort), 0);
+
+    rig.listPorts({ secondPort });
+    rig.synth.setResponder(rig.store.responder(), secondPort);
+    rig.tick();
+    EXPECT_TRUE(rig.loadAnswered()) << "the second one answers";
+
+    // The first comes back ahead of it in the list; its output is the last matching one.
+    rig.synth.setInputs({ sim::synthPort, secondPort });
+    rig.synth.setOutputs({ secondPort, sim::synthPort });
+    rig.synth.setResponder(rig.store.responder(), sim::synthPort);
+    rig.tick();
+    EXPECT_EQ(rig.synth.inputEnables(sim::synthPort), 2);
+    EXPECT_EQ(rig.synth.registrations(sim::synthPort), 1);
+    EXPECT_EQ(rig.synth.registrations(secondPort), 1) << "the name at the remembered position was the first one's";
+    EXPECT_TRUE(rig.loadAnswered()) << "the first one answers, once";
+}
 
 TEST(GUIConsole, LoggedTextsJoinAtTheCaret)
 {
