@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -160,6 +161,32 @@ inline void copyRecord(juce::uint8* to, const juce::uint8* from, int count) noex
         std::memcpy(to, from, (size_t) count);
 }
 
+// The image positions one load has written, a bit each. Load offsets are not used, so a file
+// whose records cross a 64 KiB boundary before their next address record would place the
+// following records over bytes it wrote already, shifting all that comes after.
+class WrittenPositions
+{
+public:
+    // Marks `count` positions from `from` as written; false when any of them already was.
+    bool claim(juce::uint32 from, juce::uint32 count)
+    {
+        for (const juce::uint32 end = from + count; from < end;)
+        {
+            const juce::uint32 bit = from % 64, bits = juce::jmin(64 - bit, end - from);
+            const juce::uint64 mask = (bits == 64 ? ~(juce::uint64) 0 : ((juce::uint64) 1 << bits) - 1) << bit;
+            auto& word = words[from / 64];
+            if ((word & mask) != 0)
+                return false;
+            word |= mask;
+            from += bits;
+        }
+        return true;
+    }
+
+private:
+    std::vector<juce::uint64> words = std::vector<juce::uint64>(IntelHex::imageSize / 64);
+};
+
 constexpr int recordData = 0, recordEndOfFile = 1, recordSegmentAddress = 2, recordLinearAddress = 4;
 
 const char* const tags[] = { "ObrixMBD", "ObrixVox", "ObrixMB2", "ObrixVC2" };
@@ -197,6 +224,7 @@ int IntelHex::readRecords(juce::FileInputStream& stream, bool& dataSeen)
     const char* line = nullptr;
     size_t length = 0;
     juce::uint64 base = 0; // wide, so that no base plus offset can wrap into the image
+    WrittenPositions written;
 
     while (lines.next(line, length))
     {
@@ -256,6 +284,8 @@ int IntelHex::readRecords(juce::FileInputStream& stream, bool& dataSeen)
         // Load offsets are ignored on purpose: each record goes right behind the one before.
         if (base + (juce::uint64) count > imageSize)
             return fail(importNoAddressInRange);
+        if (! written.claim((juce::uint32) base, (juce::uint32) count))
+            return fail(importFileError);
 
         copyRecord(image + base, bytes, count);
         maxAddress = juce::jmax(maxAddress, (juce::uint32) (base + (juce::uint64) count - 1));
