@@ -248,10 +248,9 @@ TEST_F(IntelHexTest, EndOfFileRecordEndsReading)
 
     // Nothing after the end-of-file record is read, not even a record that would overwrite the image.
     const std::string after = record(4, 0, { 0, 0 }) + "\r\n" + record(0, 0, Bytes(16, 0x55)) + "\r\nnot hex at all\r\n";
-    TempFile f;
-    f.write(body + endOfFile() + "\r\n" + after);
-    juce::FileInputStream stream(f.file);
-    ASSERT_EQ(hex->ImportHexFile(&stream), IntelHex::importOk);
+    const std::string text = body + endOfFile() + "\r\n" + after;
+    juce::MemoryInputStream stream(text.data(), text.size(), false);
+    ASSERT_EQ(hex->importHex(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
     EXPECT_EQ(stream.getPosition(), static_cast<juce::int64>(body.size() + endOfFile().size() + 2));
 }
@@ -263,10 +262,9 @@ TEST_F(IntelHexTest, VeryLongLinesLoadAndKeepTheStreamPosition)
     const std::string valid = smallFirmwareText();
     const std::string data0 = firstDataRecord();
     const std::string text = replaceFirst(valid, data0, data0 + std::string(300000, ' ') + "x");
-    TempFile f;
-    f.write(text + "trailing line\n");
-    juce::FileInputStream stream(f.file);
-    ASSERT_EQ(hex->ImportHexFile(&stream), IntelHex::importOk);
+    const std::string withTrailingLine = text + "trailing line\n";
+    juce::MemoryInputStream stream(withTrailingLine.data(), withTrailingLine.size(), false);
+    ASSERT_EQ(hex->importHex(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
     EXPECT_EQ(stream.getPosition(), static_cast<juce::int64>(text.size()));
 
@@ -276,11 +274,10 @@ TEST_F(IntelHexTest, VeryLongLinesLoadAndKeepTheStreamPosition)
 TEST_F(IntelHexTest, ReadsFromTheStreamsCurrentPosition)
 {
     const std::string prefix = "this is no HEX text\n";
-    TempFile f;
-    f.write(prefix + smallFirmwareText());
-    juce::FileInputStream stream(f.file);
+    const std::string text = prefix + smallFirmwareText();
+    juce::MemoryInputStream stream(text.data(), text.size(), false);
     stream.setPosition(static_cast<juce::int64>(prefix.size()));
-    EXPECT_EQ(hex->ImportHexFile(&stream), IntelHex::importOk);
+    EXPECT_EQ(hex->importHex(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
 }
 
