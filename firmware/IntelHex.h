@@ -49,8 +49,9 @@ public:
     IntelHex();
     ~IntelHex();
 
-    // Reads the stream from its current position; neither closes nor rewinds it.
-    int ImportHexFile(juce::FileInputStream* stream);
+    // Loads the image from the stream's current position on; neither closes nor rewinds it.
+    int importHex(juce::InputStream& stream);
+    int ImportHexFile(juce::FileInputStream* stream); // the same, for the file the firmware page opened
 
     // After a failed load the image holds what was read before the failure; crc and
     // firmwareInfo keep the last successful values, except that importNotFirmware empties firmwareInfo.
@@ -60,7 +61,7 @@ public:
     FirmwareInfo* firmwareInfo = nullptr;
 
 private:
-    int readRecords(juce::FileInputStream& stream, bool& dataSeen);
+    int readRecords(juce::InputStream& stream, bool& dataSeen);
     FirmwareInfo* findTag();
     juce::uint32 computeCrc(juce::uint32 length) const;
 

@@ -59,12 +59,33 @@ std::string lowerCase(std::string s)
     return s;
 }
 
+// A maximal main-board image, its block near the end.
+Bytes maximalImage()
+{
+    Bytes image = pattern(imageSize, 42);
+    put(image, 0x3F001, infoBlock("ObrixMB2", 2, 7, imageSize, 256));
+    return image;
+}
+
 class IntelHexTest : public ::testing::Test
 {
 protected:
     std::unique_ptr<IntelHex> hex = std::make_unique<IntelHex>();
 
     int loadText(const std::string& text) { return fixtures::loadText(*hex, text); }
+
+    // Loads what a HEX writer makes of `image`: `command` names the binary it reads as {bin}
+    // and the HEX file it writes as {hex}.
+    int loadWrittenBy(std::string command, const Bytes& image)
+    {
+        TempFile bin("image.bin");
+        bin.write(image);
+        const juce::File hexFile = bin.folder.getChildFile("image.hex");
+        command = replaceFirst(command, "{bin}", "'" + bin.path() + "'");
+        command = replaceFirst(command, "{hex}", "'" + hexFile.getFullPathName().toStdString() + "'");
+        EXPECT_TRUE(run(command)) << command;
+        return load(*hex, hexFile);
+    }
 
     void expectImageStartsWith(const Bytes& bytes)
     {
@@ -227,10 +248,9 @@ TEST_F(IntelHexTest, EndOfFileRecordEndsReading)
 
     // Nothing after the end-of-file record is read, not even a record that would overwrite the image.
     const std::string after = record(4, 0, { 0, 0 }) + "\r\n" + record(0, 0, Bytes(16, 0x55)) + "\r\nnot hex at all\r\n";
-    TempFile f;
-    f.write(body + endOfFile() + "\r\n" + after);
-    juce::FileInputStream stream(f.file);
-    ASSERT_EQ(hex->ImportHexFile(&stream), IntelHex::importOk);
+    const std::string text = body + endOfFile() + "\r\n" + after;
+    juce::MemoryInputStream stream(text.data(), text.size(), false);
+    ASSERT_EQ(hex->importHex(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
     EXPECT_EQ(stream.getPosition(), static_cast<juce::int64>(body.size() + endOfFile().size() + 2));
 }
@@ -242,10 +262,9 @@ TEST_F(IntelHexTest, VeryLongLinesLoadAndKeepTheStreamPosition)
     const std::string valid = smallFirmwareText();
     const std::string data0 = firstDataRecord();
     const std::string text = replaceFirst(valid, data0, data0 + std::string(300000, ' ') + "x");
-    TempFile f;
-    f.write(text + "trailing line\n");
-    juce::FileInputStream stream(f.file);
-    ASSERT_EQ(hex->ImportHexFile(&stream), IntelHex::importOk);
+    const std::string withTrailingLine = text + "trailing line\n";
+    juce::MemoryInputStream stream(withTrailingLine.data(), withTrailingLine.size(), false);
+    ASSERT_EQ(hex->importHex(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
     EXPECT_EQ(stream.getPosition(), static_cast<juce::int64>(text.size()));
 
@@ -255,11 +274,10 @@ TEST_F(IntelHexTest, VeryLongLinesLoadAndKeepTheStreamPosition)
 TEST_F(IntelHexTest, ReadsFromTheStreamsCurrentPosition)
 {
     const std::string prefix = "this is no HEX text\n";
-    TempFile f;
-    f.write(prefix + smallFirmwareText());
-    juce::FileInputStream stream(f.file);
+    const std::string text = prefix + smallFirmwareText();
+    juce::MemoryInputStream stream(text.data(), text.size(), false);
     stream.setPosition(static_cast<juce::int64>(prefix.size()));
-    EXPECT_EQ(hex->ImportHexFile(&stream), IntelHex::importOk);
+    EXPECT_EQ(hex->importHex(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
 }
 
@@ -280,7 +298,7 @@ TEST_F(IntelHexTest, RecordsArePlacedAtTheBaseOneBehindAnother)
         { "04 record 0001", record(4, 0, { 0x00, 0x01 }), 0x10000 },
         { "02 record 1000", record(2, 0, { 0x10, 0x00 }), 0x10000 },
         { "02 record 0001", record(2, 0, { 0x00, 0x01 }), 0x10 },
-        { "04 record 0000 after 04 record 0003", record(0, 0, a) + "\n" + record(4, 0, { 0x00, 0x03 }) + "\n" + record(4, 0, { 0x00, 0x00 }), 0 },
+        { "04 record 0000 after data at 0x30000", record(4, 0, { 0x00, 0x03 }) + "\n" + record(0, 0, a) + "\n" + record(4, 0, { 0x00, 0x00 }), 0 },
     };
     for (const auto& k : cases)
     {
@@ -437,14 +455,8 @@ TEST(SimulatedBootloaderChecksum, MatchesTheHandWorkedExamples)
 // objcopy writes 16-byte records with CR LF and 02 records: the maximal image, byte for byte.
 TEST_F(IntelHexTest, LoadsWhatObjcopyWritesForAMaximalImage)
 {
-    Bytes image = pattern(imageSize, 42);
-    put(image, 0x3F001, infoBlock("ObrixMB2", 2, 7, imageSize, 256));
-    TempFile bin("image.bin");
-    bin.write(image);
-    const juce::File hexFile = bin.folder.getChildFile("image.hex");
-    ASSERT_TRUE(run("objcopy -I binary -O ihex '" + bin.path() + "' '" + hexFile.getFullPathName().toStdString() + "'"));
-
-    ASSERT_EQ(load(*hex, hexFile), IntelHex::importOk);
+    const Bytes image = maximalImage();
+    ASSERT_EQ(loadWrittenBy("objcopy -I binary -O ihex {bin} {hex}", image), IntelHex::importOk);
     EXPECT_EQ(0, std::memcmp(hex->image, image.data(), imageSize));
     EXPECT_EQ(hex->maxAddress, imageSize - 1);
     EXPECT_EQ(hex->firmwareInfo, reinterpret_cast<FirmwareInfo*>(hex->image + 0x3F001));
@@ -456,18 +468,61 @@ TEST_F(IntelHexTest, LoadsWhatSrecCatWrites)
 {
     Bytes image = pattern(100001, 5);
     put(image, 77777, infoBlock("ObrixVox", 1, 1, 100001, 100));
-    TempFile bin("image.bin");
-    bin.write(image);
-    const juce::File hexFile = bin.folder.getChildFile("image.hex");
-    ASSERT_TRUE(run("srec_cat '" + bin.path() + "' -binary -execution-start-address=0x1234 -o '"
-                      + hexFile.getFullPathName().toStdString() + "' -intel -obs=32"));
-
-    ASSERT_EQ(load(*hex, hexFile), IntelHex::importOk);
+    ASSERT_EQ(loadWrittenBy("srec_cat {bin} -binary -execution-start-address=0x1234 -o {hex} -intel -obs=32", image), IntelHex::importOk);
     EXPECT_EQ(0, std::memcmp(hex->image, image.data(), image.size()));
     EXPECT_EQ(hex->maxAddress, image.size() - 1);
     Bytes withNext = image;
     withNext.push_back(0xFF);
     EXPECT_EQ(hex->crc, sim::BootloaderControl::checksum(withNext.data(), 100001));
+}
+
+// With 255-byte records srec_cat lets a record run across a 64 KiB boundary and places the
+// next one by its load offset behind an 04 record. Placed at the 04 record's base, that one
+// would overwrite the crossing record's tail and shift the rest of the image.
+TEST_F(IntelHexTest, SrecCatRecordsAcrossA64KiBBoundaryAreRefused)
+{
+    const std::string longRecords = "srec_cat {bin} -binary -o {hex} -intel -line-length=521";
+    EXPECT_EQ(loadWrittenBy(longRecords, maximalImage()), IntelHex::importFileError);
+
+    // The same records within one segment load.
+    Bytes image = pattern(0xFFFF, 3);
+    put(image, 0x8000, infoBlock("ObrixMBD", 1, 0, 0xFFFF, 64));
+    ASSERT_EQ(loadWrittenBy(longRecords, image), IntelHex::importOk);
+    EXPECT_EQ(0, std::memcmp(hex->image, image.data(), image.size()));
+}
+
+// Each address record starts placing at its base again; a record placed over a position the
+// same load wrote before refuses the file, whatever the order of segments otherwise.
+TEST_F(IntelHexTest, RecordsOverPositionsWrittenBeforeAreRefused)
+{
+    const Bytes a = pattern(16, 1), b = pattern(16, 2);
+    const std::string tagged = record(0, 0, infoBlock("ObrixVC2", 1, 0, 4, 1)) + "\n";
+    const auto linear = [](std::uint8_t segment) { return record(4, 0, { 0x00, segment }) + "\n"; };
+    const auto segment = [](std::uint16_t value) { return record(2, 0, { static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value) }) + "\n"; };
+    const auto data = [](const Bytes& bytes) { return record(0, 0, bytes) + "\n"; };
+
+    struct Case { const char* name; std::string text; int expected; };
+    const Case cases[] = {
+        { "one record twice", linear(1) + data(a) + linear(1) + data(a) + linear(0) + tagged, IntelHex::importFileError },
+        { "the tag record twice", tagged + linear(0) + tagged, IntelHex::importFileError },
+        { "a record crossing into the next segment, then that segment", segment(0x0FFF) + data(pattern(32, 3)) + linear(1) + data(a) + linear(0) + tagged,
+          IntelHex::importFileError },
+        { "one byte over the end of a record written before", segment(0x1001) + data(a) + segment(0x1000) + data(pattern(17, 4)) + linear(0) + tagged,
+          IntelHex::importFileError },
+        { "segments in descending order", linear(2) + data(b) + linear(1) + data(a) + linear(0) + tagged, IntelHex::importOk },
+        { "a record right in front of one written before", segment(0x1001) + data(a) + segment(0x1000) + data(b) + linear(0) + tagged, IntelHex::importOk },
+    };
+    for (const auto& c : cases)
+    {
+        hex = std::make_unique<IntelHex>();
+        EXPECT_EQ(loadText(c.text + endOfFile()), c.expected) << c.name;
+    }
+
+    // Descending segments land where their address records put them.
+    ASSERT_EQ(loadText(cases[4].text + endOfFile()), IntelHex::importOk);
+    EXPECT_EQ(0, std::memcmp(hex->image + 0x20000, b.data(), b.size()));
+    EXPECT_EQ(0, std::memcmp(hex->image + 0x10000, a.data(), a.size()));
+    EXPECT_EQ(hex->maxAddress, 0x2000Fu);
 }
 
 // Files bigger than any read-ahead, shifted so that every line end lands on every byte

@@ -1,11 +1,9 @@
-// IntelHex::ImportHexFile on a file of arbitrary bytes. AddressSanitizer catches
+// The HEX loader on a stream of arbitrary bytes. AddressSanitizer catches
 // accesses outside the object; what lies behind the image inside it (crc,
 // maxAddress, firmwareInfo) is checked against values worked out here with code
 // of our own: the tag search, the CRC and the bytes no record wrote.
 
 #include "firmware/IntelHex.h"
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -26,20 +24,6 @@ void check(bool condition, const char* what)
 
 constexpr juce::uint32 imageSize = 0x41000;
 constexpr juce::uint32 infoSize = 19;
-
-// The file the loader reads, in memory-backed storage where there is some.
-const juce::File& inputFile()
-{
-    static const juce::File file = []
-    {
-        const juce::File shm("/dev/shm");
-        const auto folder = shm.isDirectory() ? shm : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        return folder.getChildFile("fuzz_intelhex-" + juce::String(getpid()) + ".hex");
-    }();
-    static const bool removedAtExit = std::atexit([] { file.deleteFile(); }) == 0;
-    juce::ignoreUnused(removedAtExit);
-    return file;
-}
 
 // Lowest position of one of the four tags among the searched ones, or -1.
 long lowestTag(const juce::uint8* image)
@@ -95,20 +79,11 @@ IntelHex loader;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    const auto& file = inputFile();
-    check(file.replaceWithData(data, size) || size == 0, "input file written");
-    if (size == 0)
-        check(file.create().wasOk() && file.getSize() == 0, "empty input file written");
-
     auto* hex = &loader;
     const auto* image = hex->image;
-    int result;
-    {
-        juce::FileInputStream stream(file);
-        check(stream.openedOk(), "input file opened");
-        result = hex->ImportHexFile(&stream);
-        check(stream.getPosition() >= 0 && stream.getPosition() <= (juce::int64) size, "stream position inside the file");
-    }
+    juce::MemoryInputStream stream(data, size, false);
+    const int result = hex->importHex(stream);
+    check(stream.getPosition() >= 0 && stream.getPosition() <= (juce::int64) size, "stream position inside the input");
 
     check(result == IntelHex::importOk || result == IntelHex::importNoAddressInRange
               || result == IntelHex::importFileError || result == IntelHex::importNotFirmware,

@@ -1,0 +1,120 @@
+#include "firmware/BoundedLineReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Hands out one byte per read, as a pipe may: every line end falls between two reads.
+class TrickleStream : public juce::InputStream
+{
+public:
+    explicit TrickleStream(const std::string& text) : source(text.data(), text.size(), false) {}
+
+    juce::int64 getTotalLength() override { return source.getTotalLength(); }
+    bool isExhausted() override { return source.isExhausted(); }
+    int read(void* destination, int howMany) override { return source.read(destination, juce::jmin(howMany, 1)); }
+    juce::int64 getPosition() override { return source.getPosition(); }
+    bool setPosition(juce::int64 position) override { return source.setPosition(position); }
+
+private:
+    juce::MemoryInputStream source;
+};
+
+std::unique_ptr<juce::InputStream> streamOf(const std::string& text, bool trickle)
+{
+    if (trickle)
+        return std::make_unique<TrickleStream>(text);
+    return std::make_unique<juce::MemoryInputStream>(text.data(), text.size(), false);
+}
+
+struct Reading
+{
+    std::vector<std::string> lines;
+    std::vector<juce::int64> positions; // positions[n]: the stream's position after n lines
+};
+
+// JUCE's own line splitting, one line at a time.
+Reading readNextLineSplit(const std::string& text)
+{
+    juce::MemoryInputStream stream(text.data(), text.size(), false);
+    Reading r;
+    r.positions.push_back(stream.getPosition());
+    while (! stream.isExhausted())
+    {
+        r.lines.push_back(stream.readNextLine().toStdString());
+        r.positions.push_back(stream.getPosition());
+    }
+    return r;
+}
+
+// The first `count` lines from a reader that then goes, and where it leaves the stream.
+Reading readLines(const std::string& text, bool trickle, size_t longestKept, size_t count)
+{
+    auto stream = streamOf(text, trickle);
+    Reading r;
+    {
+        BoundedLineReader reader(*stream, longestKept);
+        std::string_view line;
+        while (r.lines.size() < count && reader.next(line))
+            r.lines.emplace_back(line);
+    }
+    r.positions.push_back(stream->getPosition());
+    return r;
+}
+
+const std::vector<std::pair<const char*, std::string>> texts {
+    { "empty", "" },
+    { "one line without a line end", "abc" },
+    { "LF", "abc\ndef\n" },
+    { "CR", "abc\rdef\r" },
+    { "CR LF", "abc\r\ndef\r\n" },
+    { "NUL", std::string("abc\0def\0", 8) },
+    { "LF CR is two line ends", "abc\n\rdef" },
+    { "CR CR LF is two line ends", "abc\r\r\ndef" },
+    { "empty lines", "\n\n\r\n\r" },
+    { "last line without a line end", "abc\r\ndef" },
+};
+}
+
+// Lines and stream positions as readNextLine gives them, whatever the stream hands out per read.
+TEST(BoundedLineReader, SplitsAndLeavesTheStreamAsReadNextLineDoes)
+{
+    for (const bool trickle : { false, true })
+    {
+        for (const auto& [name, text] : texts)
+        {
+            const auto expected = readNextLineSplit(text);
+            const auto all = readLines(text, trickle, 1024, SIZE_MAX);
+            EXPECT_EQ(all.lines, expected.lines) << name << (trickle ? ", one byte per read" : "");
+
+            for (size_t n = 0; n <= expected.lines.size(); ++n)
+                EXPECT_EQ(readLines(text, trickle, 1024, n).positions[0], expected.positions[n])
+                    << name << (trickle ? ", one byte per read" : "") << ", after " << n << " lines";
+        }
+    }
+}
+
+// A line longer than the bound gives its head; the rest of it counts as read.
+TEST(BoundedLineReader, KeepsTheHeadOfALongLine)
+{
+    const std::string longLine = "head:" + std::string(200000, 'x');
+    struct Case { const char* name; std::string text; std::vector<std::string> lines; };
+    const Case cases[] = {
+        { "long line, then another", longLine + "\r\nnext\n", { "head:xxxxx", "next" } },
+        { "long last line without a line end", "first\n" + longLine, { "first", "head:xxxxx" } },
+        { "a line exactly as long as the bound", "0123456789\n", { "0123456789" } },
+    };
+    for (const bool trickle : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(readLines(c.text, trickle, 10, SIZE_MAX).lines, c.lines) << c.name;
+            EXPECT_EQ(readLines(c.text, trickle, 10, 1).positions[0], readNextLineSplit(c.text).positions[1]) << c.name;
+        }
+    }
+}
