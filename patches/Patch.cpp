@@ -51,8 +51,9 @@ int Patch::parseData(juce::MemoryBlock bytes)
         const auto high = b[k];
         const auto low = b[k + 1];
 
-        // Bytes from 0x80 up can only come from a file; they pass like 0 to 7.
-        if ((juce::int8) high > 7)
+        // 0x08 to 0x0F is how the name box writes a character from U+0080 up;
+        // bytes from 0x80 up can only come from a file and pass the same way.
+        if ((juce::int8) high > 0x0F)
             return invalid;
 
         const auto code = (juce::juce_wchar) ((high & 0x0F) * 16 + (low & 0x0F));

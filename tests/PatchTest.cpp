@@ -14,6 +14,15 @@ using sim::operator+;
 
 Bytes repeat(juce::uint8 value, size_t count) { return Bytes(count, value); }
 
+// Name pairs of spaces, 02 00 each.
+Bytes spacePairs(size_t count)
+{
+    Bytes out;
+    for (size_t i = 0; i < count; ++i)
+        out = out + Bytes { 0x02, 0x00 };
+    return out;
+}
+
 Bytes dropLast(Bytes b)
 {
     b.pop_back();
@@ -49,7 +58,12 @@ std::vector<ParseCase> parseCases()
         { "no header", Bytes { 0xF0, 0x7D, 0x01, 0x7F, 0x43, 0x05 } + sim::namePairs("Lead") + tail, 2 },
         { "37 bytes, last pair cut", dropLast(head + Bytes { 0x43, 0x05 } + sim::namePairs("ABCDEFGHIJKLMNOZ")), 2 },
         { "38 bytes, last pair at 36 and 37", head + Bytes { 0x43, 0x05 } + sim::namePairs("ABCDEFGHIJKLMNOZ"), 0, 3, 5, "ABCDEFGHIJKLMNOZ" },
-        { "pair 08 01", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x08, 0x01 } + repeat(0, 28) + tail, 2 },
+        { "pair 08 01 gives U+0081", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x08, 0x01 } + repeat(0, 28) + tail, 0, 3, 5, juce::String::fromUTF8("A\xc2\x81") },
+        { "Cafe with e acute (0E 09) as the name box writes it",
+          head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x03, 0x06, 0x01, 0x06, 0x06, 0x0E, 0x09 } + spacePairs(12) + tail,
+          0, 3, 5, juce::String::fromUTF8("Caf\xc3\xa9") },
+        { "pair 0F 0F gives U+00FF", head + Bytes { 0x43, 0x05 } + Bytes { 0x0F, 0x0F } + repeat(0, 30) + tail, 0, 3, 5, juce::String::fromUTF8("\xc3\xbf") },
+        { "pair 10 00", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x10, 0x00 } + repeat(0, 28) + tail, 2 },
         { "pair 7F 00", head + Bytes { 0x43, 0x05 } + Bytes { 0x7F, 0x00 } + repeat(0, 30) + tail, 2 },
         { "pair 00 00 vanishes", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x00, 0x00, 0x04, 0x02 } + repeat(0, 26) + tail, 0, 3, 5, "AB" },
         { "sixteen spaces", head + Bytes { 0x43, 0x05 } + sim::namePairs("") + tail, 0, 3, 5, "" },
