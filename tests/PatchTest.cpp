@@ -3,7 +3,16 @@
 #include "patches/Patch.h"
 #include "tests/sim/PatchStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <future>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -80,6 +89,39 @@ std::vector<ParseCase> parseCases()
     };
 }
 
+constexpr size_t oneMebibyte = 1 << 20;
+
+// What the kernel counts as read by this process, all its threads included.
+long long bytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// Loads on a thread of its own, so that a load blocked on a FIFO fails the test
+// instead of hanging it; opening the FIFO for writing and closing it again then
+// lets the blocked load end.
+int loadWithoutHanging(Patch& patch, const juce::String& path)
+{
+    auto load = std::async(std::launch::async, [&patch, path] { return patch.loadFile(path); });
+
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "loading blocked";
+        const auto writer = ::open(path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+
+    return load.get();
+}
+
 class PatchParse : public ::testing::Test
 {
 protected:
@@ -141,12 +183,47 @@ TEST_F(PatchParse, LoadFileParsesTheWholeFile)
     }
 }
 
-TEST_F(PatchParse, LoadFileFailures)
+TEST_F(PatchParse, LoadFileTakesARegularFileOfUpToOneMebibyte)
 {
-    juce::TemporaryFile emptyFile(".syx");
-    ASSERT_TRUE(emptyFile.getFile().create());
     const auto folder = juce::File::createTempFile("folder");
     ASSERT_TRUE(folder.createDirectory());
+    const auto message = head + Bytes { 0x43, 0x05 } + sim::namePairs("Lead Synth") + params + tail;
+    const auto full = folder.getChildFile("full.syx");
+    const auto link = folder.getChildFile("link.syx");
+    const auto whole = message + repeat(0, oneMebibyte - message.size());
+    ASSERT_TRUE(full.replaceWithData(whole.data(), whole.size()));
+    ASSERT_TRUE(full.createSymbolicLink(link, false));
+
+    for (const auto& file : { full, link })
+    {
+        SCOPED_TRACE(file.getFileName());
+        SetUp();
+        ASSERT_EQ(patch.loadFile(file.getFullPathName()), 0);
+        EXPECT_EQ(bytesOf(patch.data), whole);
+        EXPECT_EQ(patch.name, "Lead Synth");
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST_F(PatchParse, LoadFileFailures)
+{
+    const auto folder = juce::File::createTempFile("folder");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto emptyFile = folder.getChildFile("empty.syx");
+    ASSERT_TRUE(emptyFile.create());
+    const auto fifo = folder.getChildFile("fifo.syx");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A whole patch message in front, so that only the size refuses these.
+    const auto message = head + Bytes { 0x43, 0x05 } + sim::namePairs("Big") + params + tail;
+    const auto oneByteTooMany = folder.getChildFile("just-too-large.syx");
+    const auto huge = folder.getChildFile("huge.syx");
+    for (const auto& [file, size] : { std::pair { oneByteTooMany, oneMebibyte + 1 }, std::pair { huge, (size_t) 256 << 20 } })
+    {
+        ASSERT_TRUE(file.replaceWithData(message.data(), message.size()));
+        ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), (off_t) size), 0) << "sparse beyond the message";
+    }
 
     const struct
     {
@@ -154,16 +231,22 @@ TEST_F(PatchParse, LoadFileFailures)
         juce::String path;
         int result;
     } cases[] = {
-        { "empty file", emptyFile.getFile().getFullPathName(), 2 },
+        { "empty file", emptyFile.getFullPathName(), 2 },
         { "missing file", folder.getChildFile("missing.syx").getFullPathName(), 1 },
         { "folder", folder.getFullPathName(), 1 },
         { "empty path", "", 1 },
+        { "FIFO without a writer", fifo.getFullPathName(), 1 },
+        { "device", "/dev/null", 1 },
+        { "one byte above 1 MiB", oneByteTooMany.getFullPathName(), 2 },
+        { "256 MiB", huge.getFullPathName(), 2 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(patch.loadFile(c.path), c.result);
+        const auto readBefore = bytesReadByThisProcess();
+        EXPECT_EQ(loadWithoutHanging(patch, c.path), c.result);
+        EXPECT_LE(bytesReadByThisProcess() - readBefore, (long long) oneMebibyte);
         EXPECT_EQ(bytesOf(patch.data), previous);
         EXPECT_EQ(patch.bank, 4);
         EXPECT_EQ(patch.slot, 9);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace sim;
 
 namespace
@@ -98,6 +100,20 @@ TEST_F(PatchActions, LoadFileReportsEachResult)
         EXPECT_EQ(bytesOf(fresh.page().currentPatch.data), loaded ? c.bytes : Bytes(38, 0));
         EXPECT_EQ(fresh.box("patchNameBox").getText(), loaded ? "Pad" : "");
     }
+}
+
+TEST_F(PatchActions, LoadFileCallsAFileAboveOneMebibyteNotAPatchFile)
+{
+    writeFile(scratch / "big.syx", patchMessage(2, 7, "Pad", params));
+    ASSERT_EQ(::truncate((scratch / "big.syx").getFullPathName().toRawUTF8(), (1 << 20) + 1), 0);
+
+    rig.page().loadPatchFrom(scratch / "big.syx");
+    pump(100);
+
+    EXPECT_EQ(rig.log(), "Loading file big.syx\nbig.syx is not a valid patch file.\n\n");
+    EXPECT_FALSE(rig.button("Send to Synth").isEnabled());
+    EXPECT_EQ(bytesOf(rig.page().currentPatch.data), Bytes(38, 0));
+    EXPECT_EQ(rig.box("patchNameBox").getText(), "");
 }
 
 TEST_F(PatchActions, ABadFileAfterAGoodOneKeepsThePatchAndTheBoxes)
