@@ -258,8 +258,12 @@ void patchPage::dumpAll()
 
 void patchPage::dumpAllInto(const juce::File& folder)
 {
-    if (folder != juce::File())
-        folder.setAsCurrentWorkingDirectory();
+    // Going on would put the dump where the user did not ask for it.
+    if (folder != juce::File() && ! folder.setAsCurrentWorkingDirectory())
+    {
+        log("Error: Could not open folder " + folder.getFullPathName() + "\n\n");
+        return;
+    }
 
     auto* gui = reachableGUI();
 
