@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 using namespace sim;
 
 namespace
@@ -365,6 +367,18 @@ TEST_F(PatchActions, ANameByteOnlyAFileHoldsIsShownSavedAndLoadsAgain)
     EXPECT_EQ(fresh.log(), "Loading file C07 " + enye + ".syx\nLoaded patch C07:" + enye + "\n\n");
     EXPECT_EQ(fresh.box("patchNameBox").getText(), enye);
     EXPECT_TRUE(fresh.button("Send to Synth").isEnabled());
+}
+
+TEST_F(PatchActions, SaveFileOffersTheHomeFolderWhenTheWorkingDirectoryIsGone)
+{
+    rig.sendFromSynth(patchMessage(2, 7, "Pad"));
+    ASSERT_TRUE(scratch.folder.deleteRecursively());
+    ASSERT_EQ(juce::File::getCurrentWorkingDirectory(), juce::File()) << "a deleted working directory reads as none";
+
+    const auto* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(rig.page().suggestedSaveFile().getFullPathName(),
+              juce::File(juce::String::fromUTF8(home)).getChildFile("C07 Pad.syx").getFullPathName());
 }
 
 TEST_F(PatchActions, SaveFileAsksBeforeReplacingAFile)
