@@ -1,12 +1,74 @@
 #include "patches/Patch.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
 namespace
 {
 constexpr size_t minimumMessageSize = 38;
 
+// Far more than any patch message; a larger file is not read.
+constexpr size_t largestPatchFile = 1 << 20;
+
 // Name pairs are read from the first 38 bytes only, the least a message holds,
 // so a header further in leaves room for fewer pairs instead of reading past the end.
 constexpr int lastNamePairOffset = 36;
+
+enum class FileRead { done, failed, tooLarge };
+
+bool readExactly(int fd, juce::MemoryBlock& bytes, size_t size)
+{
+    juce::MemoryBlock buffer(size);
+    size_t got = 0;
+
+    while (got < size)
+    {
+        const auto n = ::read(fd, static_cast<char*>(buffer.getData()) + got, size - got);
+
+        if (n > 0)
+            got += (size_t) n;
+        else if (n == 0 || errno != EINTR)
+            return false;
+    }
+
+    bytes = std::move(buffer);
+    return true;
+}
+
+// Reads a regular file of at most largestPatchFile bytes whole. Nothing else
+// is opened (opening a device can have effects of its own), and what was opened
+// is checked again, without blocking, in case a FIFO or a device took the
+// file's place meanwhile: neither is waited for nor read.
+FileRead readPatchFile(const juce::File& file, juce::MemoryBlock& bytes)
+{
+    const auto path = file.getFullPathName();
+    struct stat info;
+
+    if (::stat(path.toRawUTF8(), &info) != 0 || ! S_ISREG(info.st_mode))
+        return FileRead::failed;
+
+    const auto fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return FileRead::failed;
+
+    auto result = FileRead::failed;
+
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        if ((std::uintmax_t) info.st_size > largestPatchFile)
+            result = FileRead::tooLarge;
+        else if (readExactly(fd, bytes, (size_t) info.st_size))
+            result = FileRead::done;
+    }
+
+    ::close(fd);
+    return result;
+}
 }
 
 Patch::Patch() : data(minimumMessageSize, true) {}
@@ -51,8 +113,9 @@ int Patch::parseData(juce::MemoryBlock bytes)
         const auto high = b[k];
         const auto low = b[k + 1];
 
-        // Bytes from 0x80 up can only come from a file; they pass like 0 to 7.
-        if ((juce::int8) high > 7)
+        // 0x08 to 0x0F is how the name box writes a character from U+0080 up;
+        // bytes from 0x80 up can only come from a file and pass the same way.
+        if ((juce::int8) high > 0x0F)
             return invalid;
 
         const auto code = (juce::juce_wchar) ((high & 0x0F) * 16 + (low & 0x0F));
@@ -80,10 +143,14 @@ int Patch::loadFile(juce::String fullPathName)
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(fullPathName);
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData(bytes))
-        return unreadable;
+    switch (readPatchFile(file, bytes))
+    {
+        case FileRead::done:     return parseData(std::move(bytes));
+        case FileRead::tooLarge: return invalid;
+        case FileRead::failed:   break;
+    }
 
-    return parseData(std::move(bytes));
+    return unreadable;
 }
 
 int Patch::editOffset() const

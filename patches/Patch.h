@@ -18,6 +18,7 @@ public:
 
     int parseData(juce::MemoryBlock bytes);
     int fromRawData(juce::MemoryBlock bytes);
+    // unreadable for anything but a regular file; invalid, unread, for one above 1 MiB.
     int loadFile(juce::String fullPathName);
 
     // Lowest offset at which sysex_header lies wholly inside the bytes, or -1.

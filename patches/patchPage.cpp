@@ -242,12 +242,22 @@ void patchPage::savePatch()
     // The patch as it is now: one that arrives while the dialog is open must not
     // end up in a file named after this one.
     const auto bytes = currentPatch.data;
-    const auto suggested = juce::File::getCurrentWorkingDirectory().getChildFile(
-        Patch::fileName(currentPatch.bank, currentPatch.slot, currentPatch.name));
-    juce::FileChooser chooser("Save...", suggested, "*.syx", true, false);
+    juce::FileChooser chooser("Save...", suggestedSaveFile(), "*.syx", true, false);
 
     if (chooser.browseForFileToSave(true))
         savePatchTo(chooser.getResult(), bytes);
+}
+
+juce::File patchPage::suggestedSaveFile() const
+{
+    auto folder = juce::File::getCurrentWorkingDirectory();
+
+    // A working directory that has been deleted reads as no folder at all, and
+    // a child of that would be offered in the root folder.
+    if (folder == juce::File())
+        folder = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+
+    return folder.getChildFile(Patch::fileName(currentPatch.bank, currentPatch.slot, currentPatch.name));
 }
 
 void patchPage::dumpAll()
@@ -258,8 +268,12 @@ void patchPage::dumpAll()
 
 void patchPage::dumpAllInto(const juce::File& folder)
 {
-    if (folder != juce::File())
-        folder.setAsCurrentWorkingDirectory();
+    // Going on would put the dump where the user did not ask for it.
+    if (folder != juce::File() && ! folder.setAsCurrentWorkingDirectory())
+    {
+        log("Error: Could not open folder " + folder.getFullPathName() + "\n\n");
+        return;
+    }
 
     auto* gui = reachableGUI();
 

@@ -37,6 +37,8 @@ public:
     void savePatchTo(const juce::File& file, const juce::MemoryBlock& bytes);
     // folder is juce::File() when the folder chooser was cancelled.
     void dumpAllInto(const juce::File& folder);
+    // What "Save File" offers: the current patch's file name in the working directory.
+    juce::File suggestedSaveFile() const;
 
     // Call once currentPatch has taken a new patch: enables "Send to Synth" and
     // "Save File" and puts the patch into the boxes, whose change notifications

@@ -3,7 +3,16 @@
 #include "patches/Patch.h"
 #include "tests/sim/PatchStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <future>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -13,6 +22,15 @@ using sim::bytesOf;
 using sim::operator+;
 
 Bytes repeat(juce::uint8 value, size_t count) { return Bytes(count, value); }
+
+// Name pairs of spaces, 02 00 each.
+Bytes spacePairs(size_t count)
+{
+    Bytes out;
+    for (size_t i = 0; i < count; ++i)
+        out = out + Bytes { 0x02, 0x00 };
+    return out;
+}
 
 Bytes dropLast(Bytes b)
 {
@@ -49,7 +67,12 @@ std::vector<ParseCase> parseCases()
         { "no header", Bytes { 0xF0, 0x7D, 0x01, 0x7F, 0x43, 0x05 } + sim::namePairs("Lead") + tail, 2 },
         { "37 bytes, last pair cut", dropLast(head + Bytes { 0x43, 0x05 } + sim::namePairs("ABCDEFGHIJKLMNOZ")), 2 },
         { "38 bytes, last pair at 36 and 37", head + Bytes { 0x43, 0x05 } + sim::namePairs("ABCDEFGHIJKLMNOZ"), 0, 3, 5, "ABCDEFGHIJKLMNOZ" },
-        { "pair 08 01", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x08, 0x01 } + repeat(0, 28) + tail, 2 },
+        { "pair 08 01 gives U+0081", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x08, 0x01 } + repeat(0, 28) + tail, 0, 3, 5, juce::String::fromUTF8("A\xc2\x81") },
+        { "Cafe with e acute (0E 09) as the name box writes it",
+          head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x03, 0x06, 0x01, 0x06, 0x06, 0x0E, 0x09 } + spacePairs(12) + tail,
+          0, 3, 5, juce::String::fromUTF8("Caf\xc3\xa9") },
+        { "pair 0F 0F gives U+00FF", head + Bytes { 0x43, 0x05 } + Bytes { 0x0F, 0x0F } + repeat(0, 30) + tail, 0, 3, 5, juce::String::fromUTF8("\xc3\xbf") },
+        { "pair 10 00", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x10, 0x00 } + repeat(0, 28) + tail, 2 },
         { "pair 7F 00", head + Bytes { 0x43, 0x05 } + Bytes { 0x7F, 0x00 } + repeat(0, 30) + tail, 2 },
         { "pair 00 00 vanishes", head + Bytes { 0x43, 0x05 } + Bytes { 0x04, 0x01, 0x00, 0x00, 0x04, 0x02 } + repeat(0, 26) + tail, 0, 3, 5, "AB" },
         { "sixteen spaces", head + Bytes { 0x43, 0x05 } + sim::namePairs("") + tail, 0, 3, 5, "" },
@@ -64,6 +87,39 @@ std::vector<ParseCase> parseCases()
         { "first header refused, later one not looked at", head + Bytes { 0x3F, 0x05 } + Bytes { 0x7D, 0x00, 0x7F, 0x43, 0x05 } + repeat(0, 40) + tail, 2 },
         { "bytes after F7 kept", head + Bytes { 0x45, 0x3F } + sim::namePairs("Tail") + params + tail + Bytes { 0x12, 0x34 }, 0, 5, 63, "Tail" },
     };
+}
+
+constexpr size_t oneMebibyte = 1 << 20;
+
+// What the kernel counts as read by this process, all its threads included.
+long long bytesReadByThisProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// Loads on a thread of its own, so that a load blocked on a FIFO fails the test
+// instead of hanging it; opening the FIFO for writing and closing it again then
+// lets the blocked load end.
+int loadWithoutHanging(Patch& patch, const juce::String& path)
+{
+    auto load = std::async(std::launch::async, [&patch, path] { return patch.loadFile(path); });
+
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "loading blocked";
+        const auto writer = ::open(path.toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+
+    return load.get();
 }
 
 class PatchParse : public ::testing::Test
@@ -127,12 +183,47 @@ TEST_F(PatchParse, LoadFileParsesTheWholeFile)
     }
 }
 
-TEST_F(PatchParse, LoadFileFailures)
+TEST_F(PatchParse, LoadFileTakesARegularFileOfUpToOneMebibyte)
 {
-    juce::TemporaryFile emptyFile(".syx");
-    ASSERT_TRUE(emptyFile.getFile().create());
     const auto folder = juce::File::createTempFile("folder");
     ASSERT_TRUE(folder.createDirectory());
+    const auto message = head + Bytes { 0x43, 0x05 } + sim::namePairs("Lead Synth") + params + tail;
+    const auto full = folder.getChildFile("full.syx");
+    const auto link = folder.getChildFile("link.syx");
+    const auto whole = message + repeat(0, oneMebibyte - message.size());
+    ASSERT_TRUE(full.replaceWithData(whole.data(), whole.size()));
+    ASSERT_TRUE(full.createSymbolicLink(link, false));
+
+    for (const auto& file : { full, link })
+    {
+        SCOPED_TRACE(file.getFileName());
+        SetUp();
+        ASSERT_EQ(patch.loadFile(file.getFullPathName()), 0);
+        EXPECT_EQ(bytesOf(patch.data), whole);
+        EXPECT_EQ(patch.name, "Lead Synth");
+    }
+
+    folder.deleteRecursively();
+}
+
+TEST_F(PatchParse, LoadFileFailures)
+{
+    const auto folder = juce::File::createTempFile("folder");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto emptyFile = folder.getChildFile("empty.syx");
+    ASSERT_TRUE(emptyFile.create());
+    const auto fifo = folder.getChildFile("fifo.syx");
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // A whole patch message in front, so that only the size refuses these.
+    const auto message = head + Bytes { 0x43, 0x05 } + sim::namePairs("Big") + params + tail;
+    const auto oneByteTooMany = folder.getChildFile("just-too-large.syx");
+    const auto huge = folder.getChildFile("huge.syx");
+    for (const auto& [file, size] : { std::pair { oneByteTooMany, oneMebibyte + 1 }, std::pair { huge, (size_t) 256 << 20 } })
+    {
+        ASSERT_TRUE(file.replaceWithData(message.data(), message.size()));
+        ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), (off_t) size), 0) << "sparse beyond the message";
+    }
 
     const struct
     {
@@ -140,16 +231,22 @@ TEST_F(PatchParse, LoadFileFailures)
         juce::String path;
         int result;
     } cases[] = {
-        { "empty file", emptyFile.getFile().getFullPathName(), 2 },
+        { "empty file", emptyFile.getFullPathName(), 2 },
         { "missing file", folder.getChildFile("missing.syx").getFullPathName(), 1 },
         { "folder", folder.getFullPathName(), 1 },
         { "empty path", "", 1 },
+        { "FIFO without a writer", fifo.getFullPathName(), 1 },
+        { "device", "/dev/null", 1 },
+        { "one byte above 1 MiB", oneByteTooMany.getFullPathName(), 2 },
+        { "256 MiB", huge.getFullPathName(), 2 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(patch.loadFile(c.path), c.result);
+        const auto readBefore = bytesReadByThisProcess();
+        EXPECT_EQ(loadWithoutHanging(patch, c.path), c.result);
+        EXPECT_LE(bytesReadByThisProcess() - readBefore, (long long) oneMebibyte);
         EXPECT_EQ(bytesOf(patch.data), previous);
         EXPECT_EQ(patch.bank, 4);
         EXPECT_EQ(patch.slot, 9);

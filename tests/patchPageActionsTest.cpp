@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 using namespace sim;
 
 namespace
@@ -98,6 +102,20 @@ TEST_F(PatchActions, LoadFileReportsEachResult)
         EXPECT_EQ(bytesOf(fresh.page().currentPatch.data), loaded ? c.bytes : Bytes(38, 0));
         EXPECT_EQ(fresh.box("patchNameBox").getText(), loaded ? "Pad" : "");
     }
+}
+
+TEST_F(PatchActions, LoadFileCallsAFileAboveOneMebibyteNotAPatchFile)
+{
+    writeFile(scratch / "big.syx", patchMessage(2, 7, "Pad", params));
+    ASSERT_EQ(::truncate((scratch / "big.syx").getFullPathName().toRawUTF8(), (1 << 20) + 1), 0);
+
+    rig.page().loadPatchFrom(scratch / "big.syx");
+    pump(100);
+
+    EXPECT_EQ(rig.log(), "Loading file big.syx\nbig.syx is not a valid patch file.\n\n");
+    EXPECT_FALSE(rig.button("Send to Synth").isEnabled());
+    EXPECT_EQ(bytesOf(rig.page().currentPatch.data), Bytes(38, 0));
+    EXPECT_EQ(rig.box("patchNameBox").getText(), "");
 }
 
 TEST_F(PatchActions, ABadFileAfterAGoodOneKeepsThePatchAndTheBoxes)
@@ -282,6 +300,85 @@ TEST_F(PatchActions, SaveFileSuggestsTheNameOfThePatchAsLoadedInTheWorkingDirect
     edited[2 + 4] = 0x44;
     EXPECT_EQ(fileBytes(scratch / "C07 Pad.syx"), edited);
     EXPECT_EQ(rig.log(), before) << "a save that worked says nothing";
+}
+
+// The name box writes a character from U+0080 up as a pair whose first byte is
+// 08 to 0F; what it writes must come back from the synthesizer and from a dump.
+TEST_F(PatchActions, ANameWithAnAccentTypedAndSentComesBackFromTheSynthesizer)
+{
+    const auto cafe = juce::String::fromUTF8("Caf\xc3\xa9");
+    rig.store.store(2, 7, patchMessage(2, 7, "Pad", params));
+    rig.choose("c", "07");
+    rig.click("Load from Synth");
+    rig.settle();
+    empty(rig.box("patchNameBox"));
+    type(rig.box("patchNameBox"), cafe);
+    pump(100);
+    rig.click("Send to Synth");
+    rig.settle();
+
+    const auto renamed = patchMessage(2, 7, cafe, params);
+    const auto sent = rig.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], renamed);
+    EXPECT_EQ(Bytes(sent[1].begin() + 12, sent[1].begin() + 14), (Bytes { 0x0E, 0x09 })) << "e acute";
+
+    empty(rig.box("patchNameBox"));
+    pump(100);
+    const auto beforeLoad = rig.log();
+    rig.click("Load from Synth");
+    rig.settle();
+    EXPECT_EQ(rig.log(), beforeLoad + "Waiting for response...\nLoaded patch C07:" + cafe + "\n\n");
+    EXPECT_EQ(rig.box("patchNameBox").getText(), cafe);
+    EXPECT_TRUE(rig.button("Save File").isEnabled());
+    EXPECT_EQ(bytesOf(rig.page().currentPatch.data), renamed);
+
+    const auto beforeDump = rig.log();
+    rig.page().dumpAllInto(juce::File());
+    rig.settle();
+    EXPECT_EQ(rig.log(), beforeDump + "Waiting for response...\nC07 " + cafe + "\n\n");
+    EXPECT_EQ(scratch.fileNames(), juce::StringArray("C07 " + cafe + ".syx"));
+    EXPECT_EQ(fileBytes(scratch / ("C07 " + cafe + ".syx")), renamed);
+}
+
+// 8F 01, which only a file holds, is shown as U+00F1; the name box then writes
+// it back as 0F 01, and the file saved from that loads again.
+TEST_F(PatchActions, ANameByteOnlyAFileHoldsIsShownSavedAndLoadsAgain)
+{
+    const auto spaces = namePairs("");
+    const auto file = Bytes { 0xF0, 0x7D, 0x00, 0x7F, 0x42, 0x07, 0x8F, 0x01 } + Bytes(spaces.begin() + 2, spaces.end())
+                      + params + Bytes { 0xF7 };
+    loadFile(file, "source.syx");
+    const auto enye = juce::String::fromUTF8("\xc3\xb1");
+    ASSERT_EQ(rig.box("patchNameBox").getText(), enye);
+
+    DialogDriver dialogs;
+    dialogs.accept();
+    rig.click("Save File");
+
+    auto rewritten = file;
+    rewritten[6] = 0x0F;
+    const auto saved = scratch / ("C07 " + enye + ".syx");
+    ASSERT_EQ(fileBytes(saved), rewritten);
+
+    PatchRig fresh;
+    fresh.page().loadPatchFrom(saved);
+    pump(100);
+    EXPECT_EQ(fresh.log(), "Loading file C07 " + enye + ".syx\nLoaded patch C07:" + enye + "\n\n");
+    EXPECT_EQ(fresh.box("patchNameBox").getText(), enye);
+    EXPECT_TRUE(fresh.button("Send to Synth").isEnabled());
+}
+
+TEST_F(PatchActions, SaveFileOffersTheHomeFolderWhenTheWorkingDirectoryIsGone)
+{
+    rig.sendFromSynth(patchMessage(2, 7, "Pad"));
+    ASSERT_TRUE(scratch.folder.deleteRecursively());
+    ASSERT_EQ(juce::File::getCurrentWorkingDirectory(), juce::File()) << "a deleted working directory reads as none";
+
+    const auto* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(rig.page().suggestedSaveFile().getFullPathName(),
+              juce::File(juce::String::fromUTF8(home)).getChildFile("C07 Pad.syx").getFullPathName());
 }
 
 TEST_F(PatchActions, SaveFileAsksBeforeReplacingAFile)

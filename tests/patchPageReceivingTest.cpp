@@ -151,6 +151,26 @@ TEST_F(Dump, AWorkingDirectoryThatIsGoneTakesNoFiles)
     EXPECT_TRUE(rig.log().endsWith("A01 Obrix Test\n\nError: Could not write file A01 Obrix Test.syx\n\n")) << rig.log();
 }
 
+TEST_F(Dump, AChosenFolderRemovedBeforeItIsEnteredIsReportedAndNothingIsAsked)
+{
+    ASSERT_TRUE(scratch.folder.setAsCurrentWorkingDirectory());
+    ScratchFolder chosen;
+    ASSERT_TRUE(chosen.folder.deleteRecursively());
+    rig.store.setDump({ patchMessage(0, 1, "Lead") });
+    const auto before = rig.log();
+
+    rig.page().dumpAllInto(chosen.folder);
+    rig.settle();
+
+    EXPECT_EQ(rig.log(), before + "Error: Could not open folder " + chosen.folder.getFullPathName() + "\n\n");
+    EXPECT_TRUE(rig.sent().empty());
+    EXPECT_EQ(rig.page().receiveMode, patchPage::singlePatch);
+    EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), scratch.folder);
+    EXPECT_EQ(scratch.fileNames(), juce::StringArray());
+    EXPECT_EQ(rig.box("patchNameBox").getText(), "Shown");
+    EXPECT_TRUE(rig.button("Save File").isEnabled());
+}
+
 TEST(DumpWithoutSynth, TheChosenFolderIsTakenAndNothingIsSent)
 {
     ScratchFolder scratch;

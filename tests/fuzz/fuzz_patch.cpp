@@ -1,6 +1,7 @@
 // Patch::parseData on arbitrary bytes: a refused message changes nothing, an
-// accepted one is kept byte for byte, and the stored message never gets shorter
-// than the 38 bytes that in-place edits rely on.
+// accepted one is kept byte for byte, the stored message never gets shorter
+// than the 38 bytes that in-place edits rely on, and a name written back by
+// the name box's edit reads again as the same name.
 
 #include "patches/Patch.h"
 
@@ -45,7 +46,7 @@ Expected expectedFor(const std::uint8_t* b, size_t n)
     juce::String name;
     for (size_t k = p + 5; k <= 36; k += 2)
     {
-        if (b[k] >= 0x08 && b[k] <= 0x7F)
+        if (b[k] >= 0x10 && b[k] <= 0x7F)
             return e;
         const int code = (b[k] & 0x0F) * 16 + (b[k + 1] & 0x0F);
         if (code != 0)
@@ -100,5 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     Patch again;
     check(again.parseData(patch.data) == Patch::loaded, "stored bytes parse again");
     check(again.bank == patch.bank && again.slot == patch.slot && again.name == patch.name, "stored bytes give the same fields");
+
+    // What showing the patch does: the name box writes the name back into the bytes.
+    again.writeNameBytes(again.name);
+    Patch shown;
+    check(shown.parseData(again.data) == Patch::loaded, "a name written back parses again");
+    check(shown.name == patch.name, "a name written back reads as the same name");
     return 0;
 }

@@ -70,6 +70,7 @@ void PatchStore::setDump(const std::vector<Bytes>& messages)
 {
     std::lock_guard<std::mutex> l(memory->mutex);
     memory->dump = messages;
+    memory->dumpSet = true;
 }
 
 SimulatedSynth::Responder PatchStore::responder() const
@@ -79,17 +80,28 @@ SimulatedSynth::Responder PatchStore::responder() const
         const auto bytes = bytesOf(received);
         std::lock_guard<std::mutex> l(memory->mutex);
 
+        const bool ours = bytes.size() >= 7 && bytes[0] == 0xF0 && Bytes(bytes.begin() + 1, bytes.begin() + 4) == header
+                          && bytes.back() == 0xF7;
+        const auto command = ours ? bytes[4] & 0xF0 : 0;
+
         if (bytes == dumpAllRequest())
         {
-            for (const auto& m : memory->dump)
-                replies.push_back(blockOf(m));
+            if (memory->dumpSet)
+                for (const auto& m : memory->dump)
+                    replies.push_back(blockOf(m));
+            else
+                for (const auto& stored : memory->patches)
+                    replies.push_back(blockOf(stored.second));
         }
-        else if (bytes.size() == 7 && bytes[0] == 0xF0 && Bytes(bytes.begin() + 1, bytes.begin() + 4) == header
-                 && (bytes[4] & 0xF0) == 0x50 && bytes[6] == 0xF7)
+        else if (ours && bytes.size() == 7 && command == 0x50)
         {
             const auto found = memory->patches.find({ bytes[4] & 0x0F, bytes[5] });
             if (found != memory->patches.end())
                 replies.push_back(blockOf(found->second));
+        }
+        else if (ours && bytes.size() >= 39 && command == 0x40)
+        {
+            memory->patches[{ bytes[4] & 0x0F, bytes[5] }] = bytes;
         }
 
         return replies;

@@ -9,7 +9,8 @@
 
 // The patch side of the synthesizer, written from the protocol and apart from
 // the product's own patch code: the messages it sends and understands, and a
-// patch memory that answers patch and dump-all requests.
+// patch memory that answers patch and dump-all requests and keeps every patch
+// message sent to it under its bank and slot, bytes unchanged.
 namespace sim
 {
 using Bytes = std::vector<juce::uint8>;
@@ -35,6 +36,7 @@ public:
     // What a patch request for that bank and slot is answered with.
     void store(int bank, int slot, const Bytes& message);
     // What the dump-all request is answered with, in this order, one packet each.
+    // Until this is set, the dump is every patch in memory, in bank and slot order.
     void setDump(const std::vector<Bytes>& messages);
 
     // For SimulatedSynth::setResponder; anything else sent goes unanswered.
@@ -46,6 +48,7 @@ private:
         std::mutex mutex;
         std::map<std::pair<int, int>, Bytes> patches;
         std::vector<Bytes> dump;
+        bool dumpSet = false;
     };
     std::shared_ptr<Memory> memory;
 };
