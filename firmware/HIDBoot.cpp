@@ -1,5 +1,7 @@
 #include "firmware/HIDBoot.h"
 
+#include <hidapi.h>
+
 #include <cstring>
 
 namespace
@@ -23,6 +25,14 @@ constexpr size_t bufferSize = reportSize + 1;
 
 // The reply bytes the client looks at: code, two bytes of echo or status, four of payload.
 constexpr int replyBytesUsed = 7;
+}
+
+bool HIDBoot::bootloaderPresent()
+{
+    auto* devices = hid_enumerate(bootloaderVendorId, bootloaderProductId);
+    const bool present = devices != nullptr;
+    hid_free_enumeration(devices);
+    return present;
 }
 
 HIDBoot::HIDBoot() = default;

@@ -2,9 +2,11 @@
 
 #include "firmware/IntelHex.h"
 
-#include <hidapi.h>
-
 #include <atomic>
+
+// hidapi's opaque handle, declared as hidapi declares it, so that only HIDBoot.cpp includes hidapi.
+struct hid_device_;
+typedef struct hid_device_ hid_device;
 
 // Client of the main board's USB HID bootloader: opens it, checks that it answers, and
 // programs a main-board image block by block, ending with the board's checksum check.
@@ -21,6 +23,9 @@ public:
     // The main board's bootloader on USB.
     static constexpr unsigned short bootloaderVendorId = 0x16D0;
     static constexpr unsigned short bootloaderProductId = 0x0B80;
+
+    // Whether the bootloader is on the bus right now; asks the system afresh at every call.
+    static bool bootloaderPresent();
 
     HIDBoot();
     ~HIDBoot();   // closes the last handle; its owner outlives every update it starts

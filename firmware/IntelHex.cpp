@@ -59,9 +59,19 @@ private:
 
 constexpr int recordData = 0, recordEndOfFile = 1, recordSegmentAddress = 2, recordLinearAddress = 4;
 
-const char* const tags[] = { "ObrixMBD", "ObrixVox", "ObrixMB2", "ObrixVC2" };
+const char* const mainBoardTags[] = { "ObrixMBD", "ObrixMB2" };
+const char* const voiceCardTags[] = { "ObrixVox", "ObrixVC2" };
+const char* const tags[] = { mainBoardTags[0], voiceCardTags[0], mainBoardTags[1], voiceCardTags[1] };
 constexpr juce::uint32 tagLength = 8;
 constexpr juce::uint32 tagSearchEnd = IntelHex::imageSize - tagLength; // the last window is not examined
+
+bool hasTagOf(const FirmwareInfo& info, const char* const (&kind)[2])
+{
+    for (auto* tag : kind)
+        if (std::memcmp(info.tag, tag, tagLength) == 0)
+            return true;
+    return false;
+}
 }
 
 IntelHex::IntelHex() : maxAddress(0) {}
@@ -205,3 +215,7 @@ juce::uint32 IntelHex::computeCrc(juce::uint32 length) const
     }
     return value;
 }
+
+bool FirmwareInfo::isVoiceCard() const noexcept { return hasTagOf(*this, voiceCardTags); }
+
+bool FirmwareInfo::isMainBoard() const noexcept { return hasTagOf(*this, mainBoardTags); }

@@ -27,6 +27,10 @@ struct FirmwareInfo
     juce::uint8 unused[3];
     LittleEndian<4, juce::uint32> length;    // bytes from image position 0 that the CRC covers
     LittleEndian<2, juce::uint16> blockSize; // bytes per programmed block / per voice-card message
+
+    // The two tags of each kind mean the same.
+    bool isVoiceCard() const noexcept;
+    bool isMainBoard() const noexcept;
 };
 
 static_assert(sizeof(FirmwareInfo) == 19 && alignof(FirmwareInfo) == 1, "FirmwareInfo must match the image bytes");

@@ -5,14 +5,6 @@
 #include "shell/GUI.h"
 #include "shell/Palette.h"
 
-namespace
-{
-bool tagIs(const FirmwareInfo& info, const char* tag)
-{
-    return std::memcmp(info.tag, tag, sizeof(info.tag)) == 0;
-}
-}
-
 firmwarePage::firmwarePage()
 {
     openButton = std::make_unique<juce::TextButton>("new button");
@@ -118,13 +110,13 @@ void firmwarePage::loadFirmwareFile(const juce::File& file)
 void firmwarePage::reportLoadedImage()
 {
     const auto& info = *intelHex.firmwareInfo;
-    if (tagIs(info, "ObrixVox") || tagIs(info, "ObrixVC2"))
+    if (info.isVoiceCard())
     {
         voiceCardFirmware = true;
         mainBoardFirmware = false;
         log("Obrix voice card firmware");
     }
-    else if (tagIs(info, "ObrixMBD") || tagIs(info, "ObrixMB2"))
+    else if (info.isMainBoard())
     {
         mainBoardFirmware = true;
         voiceCardFirmware = false;

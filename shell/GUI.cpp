@@ -6,8 +6,6 @@
 #include "shell/Palette.h"
 #include "shell/SystemMidiPorts.h"
 
-#include <hidapi.h>
-
 namespace
 {
 const juce::String synthPortText = "Obrix";
@@ -147,9 +145,7 @@ void GUI::timerCallback()
         return;
     }
 
-    auto* devices = hid_enumerate(HIDBoot::bootloaderVendorId, HIDBoot::bootloaderProductId);
-    bootloaderConnected = devices != nullptr;
-    hid_free_enumeration(devices);
+    bootloaderConnected = HIDBoot::bootloaderPresent();
 
     statusLabel->setText(bootloaderConnected ? "Obrix Bootloader Connected" : "No Device Detected",
                          juce::dontSendNotification);

@@ -417,6 +417,26 @@ TEST_F(IntelHexTest, LowestTagWinsAndFieldsAreLittleEndianAnywhere)
     }
 }
 
+TEST(FirmwareInfoKind, EachTagNamesOneKindAndAllEightBytesCount)
+{
+    struct Case { const char* tag; bool voiceCard; bool mainBoard; };
+    const Case cases[] = {
+        { "ObrixVox", true, false },
+        { "ObrixVC2", true, false },
+        { "ObrixMBD", false, true },
+        { "ObrixMB2", false, true },
+        { "ObrixVC3", false, false },
+        { "ObrixMBd", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        FirmwareInfo info {};
+        std::memcpy(info.tag, c.tag, sizeof(info.tag));
+        EXPECT_EQ(info.isVoiceCard(), c.voiceCard) << c.tag;
+        EXPECT_EQ(info.isMainBoard(), c.mainBoard) << c.tag;
+    }
+}
+
 TEST_F(IntelHexTest, CrcExamples)
 {
     Bytes alphabet;
