@@ -241,3 +241,22 @@ TEST_P(IdleQuitSignal, EndsTheProgramWithStatusZero)
 
 INSTANTIATE_TEST_SUITE_P(MainWindowDeathTest, IdleQuitSignal, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) { return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM"); });
+
+// A message loop ended without asking the rule (as JUCE's own SIGINT handling does)
+// must not free, under the job's worker, the output and image it uses.
+TEST(MainWindowDeathTest, ShutdownWaitsForARunningJobsWorker)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            VoiceCardJobProgram job({
+                [](ObrixUtilApplication&) { juce::JUCEApplicationBase::quit(); return true; },
+                failAfter(10000, "quit() did not end the message loop"),
+            });
+            const int status = job.program.run();
+            if (! job.wholeStreamSent())
+                fail("shutdown went on while the job's worker was still sending");
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
