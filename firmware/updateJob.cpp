@@ -2,6 +2,8 @@
 
 #include "shell/GUI.h"
 
+updateJob* updateJob::runningJob = nullptr;
+
 updateJob::updateJob() : juce::ThreadWithProgressWindow("Updating...", true, false, 10000, {}, nullptr) {}
 
 updateJob::~updateJob() = default;
@@ -12,6 +14,7 @@ void updateJob::launchUpdate()
     savedTimerInterval = gui->getTimerInterval();
     gui->updateInProgress = true;
     gui->stopTimer();
+    runningJob = this;
     launchThread(juce::Thread::Priority::normal);
 }
 
@@ -22,8 +25,20 @@ juce::String updateJob::completionText() const
 
 void updateJob::threadComplete(bool)
 {
+    runningJob = nullptr;
     gui->logText(completionText());
     gui->updateInProgress = false;
     gui->startTimer(savedTimerInterval);
     delete this;
+}
+
+void updateJob::finishRunningJob()
+{
+    if (runningJob == nullptr)
+        return;
+
+    runningJob->waitForThreadToExit(-1);
+    runningJob->getAlertWindow()->exitModalState(1);
+    runningJob->getAlertWindow()->setVisible(false);
+    runningJob->threadComplete(false);
 }

@@ -17,6 +17,10 @@ public:
     void launchUpdate();
     void threadComplete(bool userPressedCancel) override;
 
+    // Blocks until the running job's worker, if any, has returned, then ends the job as
+    // the framework's poll would have. For a shutdown: that poll needs the message loop.
+    static void finishRunningJob();
+
     GUI* gui = nullptr;
 
 protected:
@@ -25,4 +29,6 @@ protected:
 
 private:
     int savedTimerInterval = 0;
+    // Jobs run one at a time; this one has been launched and has not yet ended.
+    static updateJob* runningJob;
 };

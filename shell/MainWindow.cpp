@@ -1,6 +1,8 @@
 #include "shell/MainWindow.h"
 
+#include "firmware/updateJob.h"
 #include "shell/GUI.h"
+#include "shell/QuitSignalRelay.h"
 
 ObrixUtilApplication::ObrixUtilApplication() = default;
 ObrixUtilApplication::~ObrixUtilApplication() = default;
@@ -11,12 +13,18 @@ bool ObrixUtilApplication::moreThanOneInstanceAllowed() { return true; }
 
 void ObrixUtilApplication::initialise(const juce::String&)
 {
+    // JUCE has installed its own SIGINT handler by now, which would quit past the rule.
+    quitSignals = std::make_unique<QuitSignalRelay>([this] { systemRequestedQuit(); });
     mainWindow = std::make_unique<MainWindow>(getApplicationName());
 }
 
 void ObrixUtilApplication::shutdown()
 {
+    // Should anything have ended the message loop under a running job, its worker still
+    // uses what the window owns.
+    updateJob::finishRunningJob();
     mainWindow = nullptr;
+    quitSignals = nullptr;
 }
 
 void ObrixUtilApplication::anotherInstanceStarted(const juce::String&) {}

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QuitSignalRelay;
+
 // The application object: hosts the one main window and refuses to quit while a
 // firmware update runs.
 class ObrixUtilApplication : public juce::JUCEApplication
@@ -36,4 +38,7 @@ public:
     static bool mayQuit(juce::Component* content);
 
     std::unique_ptr<MainWindow> mainWindow;
+
+private:
+    std::unique_ptr<QuitSignalRelay> quitSignals;
 };
