@@ -6,8 +6,8 @@
 
 #include "firmware/HIDBoot.h"
 #include "firmware/IntelHex.h"
-#include "tests/fixtures/HexFiles.h"
 #include "tests/sim/SimulatedBootloader.h"
+#include "tests/support/HexFiles.h"
 
 #include <chrono>
 #include <memory>

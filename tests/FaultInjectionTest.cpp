@@ -1,4 +1,4 @@
-#include "tests/sim/FirmwareRig.h"
+#include "tests/support/FirmwareRig.h"
 
 #include <gtest/gtest.h>
 

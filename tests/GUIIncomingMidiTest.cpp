@@ -1,4 +1,4 @@
-#include "tests/sim/PatchRig.h"
+#include "tests/support/PatchRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "shell/GUI.h"
-#include "tests/sim/GuiProbe.h"
-#include "tests/sim/MessageLoop.h"
-#include "tests/sim/PatchRig.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/sim/SimulatedSynth.h"
+#include "tests/support/GuiProbe.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/PatchRig.h"
 
 #include <gtest/gtest.h>
 

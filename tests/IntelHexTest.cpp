@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "firmware/IntelHex.h"
-#include "tests/fixtures/HexFiles.h"
 #include "tests/sim/SimulatedBootloader.h"
+#include "tests/support/HexFiles.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
 #include "firmware/firmwarePage.h"
 #include "shell/GUI.h"
 #include "shell/MainWindow.h"
-#include "tests/sim/FirmwareRig.h"
-#include "tests/sim/GuiProbe.h"
-#include "tests/sim/MessageLoop.h"
 #include "tests/sim/SimulatedSynth.h"
+#include "tests/support/FirmwareRig.h"
+#include "tests/support/GuiProbe.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 

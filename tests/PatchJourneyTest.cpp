@@ -1,5 +1,5 @@
-#include "tests/sim/DialogDriver.h"
-#include "tests/sim/PatchRig.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/PatchRig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "shell/QuitSignalRelay.h"
-#include "tests/sim/MessageLoop.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 

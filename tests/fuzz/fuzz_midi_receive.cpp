@@ -10,8 +10,8 @@
 // an input is handled, and that lies alone in a folder of its own, so that a
 // file written beside it shows.
 
-#include "tests/sim/PatchRig.h"
 #include "shell/AlsaSilencer.h"
+#include "tests/support/PatchRig.h"
 
 #include <unistd.h>
 

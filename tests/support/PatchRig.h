@@ -2,11 +2,11 @@
 
 #include "patches/patchPage.h"
 #include "shell/GUI.h"
-#include "tests/sim/GuiProbe.h"
-#include "tests/sim/MessageLoop.h"
 #include "tests/sim/PatchStore.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/sim/SimulatedSynth.h"
+#include "tests/support/GuiProbe.h"
+#include "tests/support/MessageLoop.h"
 
 #include <sys/fsuid.h>
 

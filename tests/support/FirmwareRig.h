@@ -2,11 +2,11 @@
 
 #include "firmware/firmwarePage.h"
 #include "shell/GUI.h"
-#include "tests/fixtures/HexFiles.h"
-#include "tests/sim/GuiProbe.h"
-#include "tests/sim/MessageLoop.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/sim/SimulatedSynth.h"
+#include "tests/support/GuiProbe.h"
+#include "tests/support/HexFiles.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
