@@ -8,6 +8,7 @@
 #include "firmware/IntelHex.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/support/HexFiles.h"
+#include "tests/support/TestConstants.h"
 
 #include <chrono>
 #include <memory>
@@ -68,7 +69,7 @@ void programMaximalImage(benchmark::State& state)
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
-        if (boot->open(0x16D0, 0x0B80) != HIDBoot::bootOk || boot->UpdateFirmware(hex.get()) != HIDBoot::bootOk)
+        if (boot->open(sim::bootloaderVendorId, sim::bootloaderProductId) != HIDBoot::bootOk || boot->UpdateFirmware(hex.get()) != HIDBoot::bootOk)
             state.SkipWithError("update failed");
         measured += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }

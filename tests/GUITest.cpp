@@ -4,15 +4,15 @@
 #include "tests/support/GuiProbe.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/PatchRig.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
 using sim::BootloaderControl;
+using sim::banner;
 
 namespace
 {
-const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
-
 // A GUI on the simulated synthesizer, with the detection timer held off so that
 // each test decides when a tick happens.
 struct GuiOnSim
@@ -58,7 +58,7 @@ TEST(GUIStartup, ConsoleHoldsTheBannerAndTheStatusLineWaitsForTheFirstTick)
     EXPECT_EQ(sim::statusText(gui), "");
     EXPECT_EQ(gui.getWidth(), 600);
     EXPECT_EQ(gui.getHeight(), 376);
-    EXPECT_EQ(gui.getTimerInterval(), 1000);
+    EXPECT_EQ(gui.getTimerInterval(), sim::detectionIntervalMs);
 
     auto& tabs = sim::tabsOf(gui);
     EXPECT_EQ(tabs.getCurrentTabIndex(), 0);

@@ -3,6 +3,7 @@
 #include "firmware/HIDBoot.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/support/HexFiles.h"
+#include "tests/support/TestConstants.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +16,7 @@ using sim::SentReport;
 
 namespace
 {
-constexpr unsigned short vendorId = 0x16D0, productId = 0x0B80;
+constexpr unsigned short vendorId = sim::bootloaderVendorId, productId = sim::bootloaderProductId;
 constexpr std::uint32_t imageSize = 0x41000;
 constexpr std::uint8_t ping = 0x0C, info = 0x05, begin = 0x03, writeBlock = 0x07, checksum = 0x04, reset = 0x0E;
 

@@ -5,6 +5,7 @@
 #include "tests/support/FirmwareRig.h"
 #include "tests/support/GuiProbe.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +126,8 @@ private:
         if (! page->voiceCardFirmware)
             fail("the voice-card file did not load");
 
-        synth.setInputs({ "Obrix MIDI" });
-        synth.setOutputs({ "Obrix MIDI" });
+        synth.setInputs({ sim::synthPort });
+        synth.setOutputs({ sim::synthPort });
         gui.midiOutput = synth.makePorts()->openOutput(0);
         gui.synthConnected = true;
         page->updateVoicecard();

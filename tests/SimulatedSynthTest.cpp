@@ -1,4 +1,5 @@
 #include "tests/sim/SimulatedSynth.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct OpenInput : ::testing::Test
         synth.setInputs({ port });
     }
 
-    const juce::String port = "Obrix MIDI";
+    const juce::String port = sim::synthPort;
     sim::SimulatedSynth synth;
     std::unique_ptr<MidiPorts> ports = synth.makePorts();
     CountingCallback callback;
@@ -94,14 +95,14 @@ TEST_F(OpenInput, CanBeClosedAfterItsPortWent)
 TEST(SimulatedSynthOutput, AnOutputOpenedBeforeItsPortWentReachesNothing)
 {
     sim::SimulatedSynth synth;
-    synth.setOutputs({ "Obrix MIDI" });
+    synth.setOutputs({ sim::synthPort });
     auto ports = synth.makePorts();
     auto early = ports->openOutput(0);
     early->sendMessageNow(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
     ASSERT_EQ(synth.sentMessages().size(), 1u);
 
     synth.setOutputs({});
-    synth.setOutputs({ "Obrix MIDI" });
+    synth.setOutputs({ sim::synthPort });
     early->sendMessageNow(juce::MidiMessage::noteOn(1, 61, (juce::uint8) 100));
     EXPECT_EQ(synth.sentMessages().size(), 1u);
 

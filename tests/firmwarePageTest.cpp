@@ -6,6 +6,7 @@
 #include "tests/support/FirmwareRig.h"
 #include "tests/support/GuiProbe.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST_F(FirmwarePageFixture, GuardsLeaveTheButtonEnabled)
     clickUpdate();
     EXPECT_EQ(console(), beforeClick + "\nMIDI Output Error\n") << "no synthesizer";
 
-    synth.setInputs({ "Obrix MIDI" });
+    synth.setInputs({ sim::synthPort });
     gui->timerCallback();
     ASSERT_TRUE(gui->synthConnected);
     ASSERT_EQ(gui->midiOutput, nullptr);
@@ -154,7 +155,7 @@ TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
     load(image);
     const auto afterLoad = console();
     synth.clearSentMessages();
-    ASSERT_EQ(gui->getTimerInterval(), 1000);
+    ASSERT_EQ(gui->getTimerInterval(), sim::detectionIntervalMs);
 
     clickUpdate();
     EXPECT_TRUE(gui->updateInProgress);
@@ -166,7 +167,7 @@ TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
     ASSERT_TRUE(waitForJobEnd());
     EXPECT_EQ(console(), afterLoad + "Updating...Complete.\n\n");
     EXPECT_TRUE(gui->isTimerRunning());
-    EXPECT_EQ(gui->getTimerInterval(), 1000);
+    EXPECT_EQ(gui->getTimerInterval(), sim::detectionIntervalMs);
     EXPECT_TRUE(ObrixUtilApplication::mayQuit(gui.get()));
     EXPECT_FALSE(page->updateButton->isEnabled()) << "the same image is not written twice without a new load";
     load(image);
@@ -213,7 +214,7 @@ TEST_F(FirmwarePageFixture, MainBoardUpdateProgramsTheBoardAndSaysSo)
     EXPECT_TRUE(BootloaderControl::resetReceived());
     const auto flash = BootloaderControl::flash();
     EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin())) << "the board holds the file's bytes";
-    EXPECT_EQ(gui->getTimerInterval(), 1000);
+    EXPECT_EQ(gui->getTimerInterval(), sim::detectionIntervalMs);
 }
 
 struct FailureCase

@@ -7,6 +7,7 @@
 #include "tests/support/GuiProbe.h"
 #include "tests/support/HexFiles.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,6 @@ inline fixtures::Bytes ascii(const char* text) { return fixtures::Bytes(text, te
 // The firmware page inside a real GUI on the simulated synthesizer and bootloader.
 struct FirmwarePageFixture : ::testing::Test
 {
-    static inline const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
-
     FirmwarePageFixture()
     {
         sim::BootloaderControl::reset();
@@ -64,8 +63,8 @@ struct FirmwarePageFixture : ::testing::Test
 
     void connectSynth()
     {
-        synth.setInputs({ "Obrix MIDI" });
-        synth.setOutputs({ "Obrix MIDI" });
+        synth.setInputs({ synthPort });
+        synth.setOutputs({ synthPort });
         gui->timerCallback();
     }
 

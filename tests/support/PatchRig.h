@@ -7,6 +7,7 @@
 #include "tests/sim/SimulatedSynth.h"
 #include "tests/support/GuiProbe.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/TestConstants.h"
 
 #include <sys/fsuid.h>
 
@@ -14,9 +15,6 @@
 // the detection timer held off, read and worked the way a user would.
 namespace sim
 {
-const juce::String synthPort = "Obrix MIDI";
-const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
-
 inline patchPage& patchPageOf(GUI& gui)
 {
     return *dynamic_cast<patchPage*>(tabsOf(gui).getTabContentComponent(1));

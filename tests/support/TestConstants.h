@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// What several tests expect of the product, spelled once on the test side and
+// never read from the product.
+namespace sim
+{
+// The console's text as the GUI starts.
+inline const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
+
+// The name the synthesizer's MIDI input and output are listed under.
+inline const juce::String synthPort = "Obrix MIDI";
+
+// The USB identity the bootloader enumerates with.
+constexpr unsigned short bootloaderVendorId = 0x16D0;
+constexpr unsigned short bootloaderProductId = 0x0B80;
+
+// How often the GUI looks for the synthesizer and the bootloader.
+constexpr int detectionIntervalMs = 1000;
+}
