@@ -2,6 +2,7 @@
 
 #include "patches/patchPage.h"
 #include "tests/sim/PatchStore.h"
+#include "tests/support/PatchRig.h"
 
 #include <cstring>
 #include <vector>
@@ -10,7 +11,9 @@ namespace
 {
 using sim::Bytes;
 using sim::bytesOf;
+using sim::empty;
 using sim::operator+;
+using sim::type;
 
 Bytes range(const juce::MemoryBlock& m, size_t from, size_t to)
 {
@@ -26,32 +29,10 @@ class PatchPage : public ::testing::Test
 {
 protected:
     // Lets the posted change notifications, and those they post in turn, arrive.
-    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(60); }
+    static void pump() { sim::pump(60); }
 
-    juce::TextEditor& box(const char* componentName)
-    {
-        for (auto* child : page->getChildren())
-            if (auto* editor = dynamic_cast<juce::TextEditor*>(child); editor != nullptr && child->getName() == componentName)
-                return *editor;
-        ADD_FAILURE() << "no box " << componentName;
-        return dummyBox;
-    }
-
-    juce::Button& button(const char* caption)
-    {
-        for (auto* child : page->getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*>(child); b != nullptr && b->getButtonText() == caption)
-                return *b;
-        ADD_FAILURE() << "no button " << caption;
-        return dummyButton;
-    }
-
-    // Typed key by key, through the editor's own key handling.
-    static void type(juce::TextEditor& editor, const juce::String& text)
-    {
-        for (auto c : text)
-            editor.keyPressed(juce::KeyPress((int) c, juce::ModifierKeys(), c));
-    }
+    juce::TextEditor& box(const juce::String& componentName) { return sim::boxOf(*page, componentName); }
+    juce::Button& button(const juce::String& caption) { return sim::buttonOf(*page, caption); }
 
     static void paste(juce::TextEditor& editor, const juce::String& text)
     {
@@ -59,15 +40,9 @@ protected:
         editor.paste();
     }
 
-    static void empty(juce::TextEditor& editor)
-    {
-        editor.selectAll();
-        editor.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
-    }
-
     void show(const Bytes& message)
     {
-        ASSERT_EQ(page->currentPatch.parseData(juce::MemoryBlock(message.data(), message.size())), 0);
+        ASSERT_EQ(page->currentPatch.parseData(sim::blockOf(message)), 0);
         page->showPatch();
         pump();
     }
@@ -75,8 +50,6 @@ protected:
     juce::uint8 byte(size_t offset) { return bytesOf(page->currentPatch.data).at(offset); }
 
     std::unique_ptr<patchPage> page = std::make_unique<patchPage>();
-    juce::TextEditor dummyBox;
-    juce::TextButton dummyButton;
 };
 
 TEST_F(PatchPage, StartingState)
