@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr std::uint32_t imageSize = 0x41000;
+using sim::imageSize;
 juce::File maximalHexFile;
 
 // The USB link moves one 64-byte report per millisecond.

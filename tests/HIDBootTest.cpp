@@ -17,7 +17,7 @@ using sim::SentReport;
 namespace
 {
 constexpr unsigned short vendorId = sim::bootloaderVendorId, productId = sim::bootloaderProductId;
-constexpr std::uint32_t imageSize = 0x41000;
+using sim::imageSize;
 constexpr std::uint8_t ping = 0x0C, info = 0x05, begin = 0x03, writeBlock = 0x07, checksum = 0x04, reset = 0x0E;
 
 using Clock = std::chrono::steady_clock;

@@ -3,17 +3,17 @@
 #include "firmware/IntelHex.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/support/HexFiles.h"
+#include "tests/support/TestConstants.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 using namespace fixtures;
+using sim::imageSize;
 
 namespace
 {
-constexpr std::uint32_t imageSize = 0x41000;
-
 Bytes firstBytes(Bytes b, std::size_t n)
 {
     b.resize(n);

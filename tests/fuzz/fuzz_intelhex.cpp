@@ -4,6 +4,7 @@
 // of our own: the tag search, the CRC and the bytes no record wrote.
 
 #include "firmware/IntelHex.h"
+#include "tests/support/TestConstants.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,7 @@ void check(bool condition, const char* what)
     }
 }
 
-constexpr juce::uint32 imageSize = 0x41000;
+using sim::imageSize;
 constexpr juce::uint32 infoSize = 19;
 
 // Lowest position of one of the four tags among the searched ones, or -1.

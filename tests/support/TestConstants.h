@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+
 // What several tests expect of the product, spelled once on the test side and
 // never read from the product.
 namespace sim
@@ -15,6 +17,9 @@ inline const juce::String synthPort = "Obrix MIDI";
 // The USB identity the bootloader enumerates with.
 constexpr unsigned short bootloaderVendorId = 0x16D0;
 constexpr unsigned short bootloaderProductId = 0x0B80;
+
+// The largest firmware image: positions 0 to 0x40FFF.
+constexpr std::uint32_t imageSize = 0x41000;
 
 // How often the GUI looks for the synthesizer and the bootloader.
 constexpr int detectionIntervalMs = 1000;
