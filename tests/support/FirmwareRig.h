@@ -45,7 +45,7 @@ struct FirmwarePageFixture : ::testing::Test
         sim::BootloaderControl::reset();
     }
 
-    juce::String console() { return sim::consoleText(*gui).fromFirstOccurrenceOf(banner, false, false); }
+    juce::String console() { return sim::loggedText(*gui); }
 
     void load(const fixtures::Bytes& image, const std::string& name = "firmware.hex")
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/GUI.h"
+#include "tests/support/TestConstants.h"
 
 // Reads the main component the way a user sees it: by its visible children.
 namespace sim
@@ -31,4 +32,7 @@ inline juce::TabbedComponent& tabsOf(GUI& gui)
 
 inline juce::String consoleText(GUI& gui) { return consoleOf(gui).getText(); }
 inline juce::String statusText(GUI& gui) { return statusLineOf(gui).getText(); }
+
+// What was logged since the start: the console after the banner.
+inline juce::String loggedText(GUI& gui) { return consoleText(gui).fromFirstOccurrenceOf(banner, false, false); }
 }

@@ -108,8 +108,7 @@ struct PatchRig
         pump(100);
     }
 
-    // The console after the banner.
-    juce::String log() { return consoleText(*gui).fromFirstOccurrenceOf(banner, false, false); }
+    juce::String log() { return loggedText(*gui); }
 
     std::vector<Bytes> sent()
     {
