@@ -8,6 +8,7 @@
 #include "firmware/IntelHex.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/support/HexFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/TestConstants.h"
 
 #include <chrono>
@@ -88,16 +89,16 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
 
-    std::unique_ptr<fixtures::TempFile> made;
+    std::unique_ptr<sim::TempFile> made;
     if (argc > 1)
     {
         maximalHexFile = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(juce::CharPointer_UTF8(argv[1])));
     }
     else
     {
-        made = std::make_unique<fixtures::TempFile>("image.bin");
+        made = std::make_unique<sim::TempFile>("image.bin");
         made->write(maximalImage(256));
-        maximalHexFile = made->folder.getChildFile("max.hex");
+        maximalHexFile = made->scratch / "max.hex";
         if (! fixtures::run("objcopy -I binary -O ihex '" + made->path() + "' '" + maximalHexFile.getFullPathName().toStdString() + "'"))
             return 1;
     }

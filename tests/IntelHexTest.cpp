@@ -3,6 +3,7 @@
 #include "firmware/IntelHex.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/support/HexFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/TestConstants.h"
 
 #include <algorithm>
@@ -78,9 +79,9 @@ protected:
     // and the HEX file it writes as {hex}.
     int loadWrittenBy(std::string command, const Bytes& image)
     {
-        TempFile bin("image.bin");
+        sim::TempFile bin("image.bin");
         bin.write(image);
-        const juce::File hexFile = bin.folder.getChildFile("image.hex");
+        const juce::File hexFile = bin.scratch / "image.hex";
         command = replaceFirst(command, "{bin}", "'" + bin.path() + "'");
         command = replaceFirst(command, "{hex}", "'" + hexFile.getFullPathName().toStdString() + "'");
         EXPECT_TRUE(run(command)) << command;

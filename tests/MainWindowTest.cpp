@@ -5,6 +5,7 @@
 #include "tests/support/FirmwareRig.h"
 #include "tests/support/GuiProbe.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ struct VoiceCardJobProgram
     }
 
     sim::SimulatedSynth synth;
-    fixtures::TempFile file;
+    sim::TempFile file;
     ScriptedProgram program;
 
 private:

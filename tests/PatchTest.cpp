@@ -2,6 +2,7 @@
 
 #include "patches/Patch.h"
 #include "tests/sim/PatchStore.h"
+#include "tests/support/ScratchFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -185,8 +186,9 @@ TEST_F(PatchParse, LoadFileParsesTheWholeFile)
 
 TEST_F(PatchParse, LoadFileTakesARegularFileOfUpToOneMebibyte)
 {
-    const auto folder = juce::File::createTempFile("folder");
-    ASSERT_TRUE(folder.createDirectory());
+    const sim::ScratchFolder scratch;
+    const auto& folder = scratch.folder;
+    ASSERT_TRUE(folder.isDirectory());
     const auto message = head + Bytes { 0x43, 0x05 } + sim::namePairs("Lead Synth") + params + tail;
     const auto full = folder.getChildFile("full.syx");
     const auto link = folder.getChildFile("link.syx");
@@ -202,14 +204,13 @@ TEST_F(PatchParse, LoadFileTakesARegularFileOfUpToOneMebibyte)
         EXPECT_EQ(bytesOf(patch.data), whole);
         EXPECT_EQ(patch.name, "Lead Synth");
     }
-
-    folder.deleteRecursively();
 }
 
 TEST_F(PatchParse, LoadFileFailures)
 {
-    const auto folder = juce::File::createTempFile("folder");
-    ASSERT_TRUE(folder.createDirectory());
+    const sim::ScratchFolder scratch;
+    const auto& folder = scratch.folder;
+    ASSERT_TRUE(folder.isDirectory());
     const auto emptyFile = folder.getChildFile("empty.syx");
     ASSERT_TRUE(emptyFile.create());
     const auto fifo = folder.getChildFile("fifo.syx");
@@ -252,8 +253,6 @@ TEST_F(PatchParse, LoadFileFailures)
         EXPECT_EQ(patch.slot, 9);
         EXPECT_EQ(patch.name, "Old");
     }
-
-    folder.deleteRecursively();
 }
 
 TEST(Patch, StartsAsThirtyEightZeroBytesAndNoName)

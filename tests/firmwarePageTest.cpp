@@ -102,7 +102,7 @@ TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
 
     LogCapture log;
     page->loadFirmwareFile(juce::File("/nonexistent/folder/firmware.hex"));
-    fixtures::TempFile folder;
+    sim::ScratchFolder folder;
     page->loadFirmwareFile(folder.folder);
 
     EXPECT_EQ(console(), before);

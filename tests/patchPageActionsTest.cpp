@@ -1,5 +1,6 @@
 #include "tests/support/DialogDriver.h"
 #include "tests/support/PatchRig.h"
+#include "tests/support/ScratchFiles.h"
 
 #include <gtest/gtest.h>
 

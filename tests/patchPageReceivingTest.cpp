@@ -1,4 +1,5 @@
 #include "tests/support/PatchRig.h"
+#include "tests/support/ScratchFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "tests/support/GuiProbe.h"
 #include "tests/support/HexFiles.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
@@ -49,14 +50,14 @@ struct FirmwarePageFixture : ::testing::Test
 
     void load(const fixtures::Bytes& image, const std::string& name = "firmware.hex")
     {
-        fixtures::TempFile file(name);
+        TempFile file(name);
         file.write(fixtures::hexText(image));
         page->loadFirmwareFile(file.file);
     }
 
     void loadText(const std::string& text, const std::string& name)
     {
-        fixtures::TempFile file(name);
+        TempFile file(name);
         file.write(text);
         page->loadFirmwareFile(file.file);
     }

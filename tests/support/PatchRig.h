@@ -9,8 +9,6 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TestConstants.h"
 
-#include <sys/fsuid.h>
-
 // A GUI on the simulated synthesizer, with the "Patch Manager" tab current and
 // the detection timer held off, read and worked the way a user would.
 namespace sim
@@ -122,72 +120,4 @@ struct PatchRig
     PatchStore store;
     std::unique_ptr<GUI> gui;
 };
-
-// A folder of its own under the temporary folder, removed with its contents;
-// the working directory, which dump-all moves, is put back as it was.
-struct ScratchFolder
-{
-    ScratchFolder()
-    {
-        folder.createDirectory();
-    }
-
-    ~ScratchFolder()
-    {
-        previousDirectory.setAsCurrentWorkingDirectory();
-        folder.deleteRecursively();
-    }
-
-    juce::File operator/(const juce::String& name) const { return folder.getChildFile(name); }
-
-    juce::StringArray fileNames() const
-    {
-        juce::StringArray names;
-        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
-            names.add(f.getFileName());
-        names.sort(false);
-        return names;
-    }
-
-    const juce::File previousDirectory = juce::File::getCurrentWorkingDirectory();
-    // Named uniquely: tests run in parallel processes.
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getChildFile("obrix-test-" + juce::Uuid().toString());
-};
-
-// Takes away the write permission of a folder for the scope. Root writes
-// through permission bits, so meanwhile this thread checks file access as an
-// unprivileged user (a no-op for one already).
-struct ReadOnlyFolder
-{
-    explicit ReadOnlyFolder(const juce::File& f) : folder(f)
-    {
-        folder.setReadOnly(true);
-        previousFsuid = setfsuid(65534);
-    }
-
-    ~ReadOnlyFolder()
-    {
-        setfsuid((uid_t) previousFsuid);
-        folder.setReadOnly(false);
-    }
-
-    juce::File folder;
-    int previousFsuid = 0;
-};
-
-inline Bytes fileBytes(const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData(block);
-    return bytesOf(block);
-}
-
-// Also writes an empty file, which replaceWithData would delete instead.
-inline void writeFile(const juce::File& file, const Bytes& bytes)
-{
-    file.deleteFile();
-    file.create();
-    file.appendData(bytes.data(), bytes.size());
-}
 }
