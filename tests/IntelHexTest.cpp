@@ -92,6 +92,17 @@ protected:
     {
         ASSERT_EQ(0, std::memcmp(hex->image, bytes.data(), bytes.size()));
     }
+
+    // The information block found at `at` in the image, field by field.
+    void expectInfoAt(std::uint32_t at, const char* tag, int major, int minor, std::uint32_t length, std::uint32_t blockSize)
+    {
+        ASSERT_EQ(hex->firmwareInfo, reinterpret_cast<FirmwareInfo*>(hex->image + at));
+        EXPECT_EQ(std::string(hex->firmwareInfo->tag, 8), tag);
+        EXPECT_EQ(hex->firmwareInfo->versionMajor, major);
+        EXPECT_EQ(hex->firmwareInfo->versionMinor, minor);
+        EXPECT_EQ(hex->firmwareInfo->length, length);
+        EXPECT_EQ(hex->firmwareInfo->blockSize, blockSize);
+    }
 };
 
 struct ResultCase
@@ -205,12 +216,7 @@ TEST_F(IntelHexTest, ValidFileFillsImageInfoAndCrc)
     const Bytes image = smallFirmware();
     expectImageStartsWith(image);
     EXPECT_TRUE(std::all_of(hex->image + image.size(), hex->image + imageSize, [](auto b) { return b == 0xFF; }));
-    ASSERT_EQ(hex->firmwareInfo, reinterpret_cast<FirmwareInfo*>(hex->image + 64));
-    EXPECT_EQ(std::string(hex->firmwareInfo->tag, 8), "ObrixMBD");
-    EXPECT_EQ(hex->firmwareInfo->versionMajor, 1);
-    EXPECT_EQ(hex->firmwareInfo->versionMinor, 2);
-    EXPECT_EQ(hex->firmwareInfo->length, 64u);
-    EXPECT_EQ(hex->firmwareInfo->blockSize, 32u);
+    ASSERT_NO_FATAL_FAILURE(expectInfoAt(64, "ObrixMBD", 1, 2, 64, 32));
     EXPECT_EQ(hex->crc, sim::BootloaderControl::checksum(image.data(), 64));
     EXPECT_EQ(hex->maxAddress, image.size() - 1);
 }
@@ -402,12 +408,7 @@ TEST_F(IntelHexTest, LowestTagWinsAndFieldsAreLittleEndianAnywhere)
     put(image, 0x1235, infoBlock("ObrixVC2", 0xA1, 0xB2, 0x00040F01, 0x0102));
     put(image, 0x2800, infoBlock("ObrixMB2", 7, 7, 0x10, 16));
     ASSERT_EQ(loadText(hexText(image)), IntelHex::importOk);
-    ASSERT_EQ(hex->firmwareInfo, reinterpret_cast<FirmwareInfo*>(hex->image + 0x1235));
-    EXPECT_EQ(std::string(hex->firmwareInfo->tag, 8), "ObrixVC2");
-    EXPECT_EQ(hex->firmwareInfo->versionMajor, 0xA1);
-    EXPECT_EQ(hex->firmwareInfo->versionMinor, 0xB2);
-    EXPECT_EQ(hex->firmwareInfo->length, 0x00040F01u);
-    EXPECT_EQ(hex->firmwareInfo->blockSize, 0x0102u);
+    ASSERT_NO_FATAL_FAILURE(expectInfoAt(0x1235, "ObrixVC2", 0xA1, 0xB2, 0x00040F01, 0x0102));
 
     for (const char* tag : { "ObrixMBD", "ObrixVox", "ObrixMB2", "ObrixVC2" })
     {
