@@ -4,24 +4,16 @@
 // of our own: the tag search, the CRC and the bytes no record wrote.
 
 #include "firmware/IntelHex.h"
+#include "tests/support/FuzzCheck.h"
 #include "tests/support/TestConstants.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace
 {
-void check(bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::fprintf(stderr, "fuzz_intelhex: violated: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 using sim::imageSize;
 constexpr juce::uint32 infoSize = 19;

@@ -11,26 +11,19 @@
 // file written beside it shows.
 
 #include "shell/AlsaSilencer.h"
+#include "tests/support/FuzzCheck.h"
 #include "tests/support/PatchRig.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace
 {
-void check(bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::fprintf(stderr, "fuzz_midi_receive: violated: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 struct Harness
 {

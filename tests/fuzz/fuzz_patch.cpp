@@ -4,22 +4,14 @@
 // the name box's edit reads again as the same name.
 
 #include "patches/Patch.h"
+#include "tests/support/FuzzCheck.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace
 {
-void check(bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::fprintf(stderr, "fuzz_patch: violated: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz::check;
 
 bool sameBytes(const juce::MemoryBlock& block, const juce::uint8* bytes, size_t size)
 {
