@@ -1,6 +1,7 @@
 #include "firmware/firmwarePage.h"
 #include "shell/GUI.h"
 #include "shell/MainWindow.h"
+#include "tests/sim/PatchStore.h"
 #include "tests/sim/SimulatedSynth.h"
 #include "tests/support/FirmwareRig.h"
 #include "tests/support/GuiProbe.h"
@@ -96,11 +97,8 @@ struct VoiceCardJobProgram
     bool wholeStreamSent() const
     {
         const auto sent = synth.sentMessages();
-        const std::vector<juce::uint8> reset { 0xF0, 0x7D, 0x00, 0x7F, 0x7F, 0x00, 0xF7, 0xF7 };
-        if (sent.size() != 3)
-            return false;
-        const auto& last = sent.back().message;
-        return std::vector<juce::uint8>(last.getRawData(), last.getRawData() + last.getRawDataSize()) == reset;
+        const sim::Bytes reset { 0xF0, 0x7D, 0x00, 0x7F, 0x7F, 0x00, 0xF7, 0xF7 };
+        return sent.size() == 3 && sim::bytesOf(sent.back().message) == reset;
     }
 
     sim::SimulatedSynth synth;

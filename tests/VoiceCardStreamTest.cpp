@@ -1,4 +1,5 @@
 #include "firmware/VoiceCardStream.h"
+#include "tests/sim/PatchStore.h"
 #include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
@@ -7,13 +8,8 @@
 
 namespace
 {
-using Bytes = std::vector<int>;
-
-Bytes bytesOf(const juce::MidiMessage& message)
-{
-    const auto* raw = message.getRawData();
-    return Bytes(raw, raw + message.getRawDataSize());
-}
+using sim::Bytes;
+using sim::bytesOf;
 
 struct StreamCase
 {

@@ -1,6 +1,7 @@
 #include "firmware/firmwarePage.h"
 #include "shell/GUI.h"
 #include "shell/MainWindow.h"
+#include "tests/sim/PatchStore.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/sim/SimulatedSynth.h"
 #include "tests/support/FirmwareRig.h"
@@ -175,8 +176,8 @@ TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
 
     const auto sent = synth.sentMessages();
     ASSERT_EQ(sent.size(), 6u);
-    auto bytes = [&](size_t i) { const auto& m = sent[i].message; return std::vector<int>(m.getRawData(), m.getRawData() + m.getRawDataSize()); };
-    EXPECT_EQ(bytes(0), std::vector<int>({ 0xF0, 0x7D, 0x00, 0x7F, 0x7C, 0x00, 0xF7 }));
+    auto bytes = [&](size_t i) { return sim::bytesOf(sent[i].message); };
+    EXPECT_EQ(bytes(0), sim::Bytes({ 0xF0, 0x7D, 0x00, 0x7F, 0x7C, 0x00, 0xF7 }));
     for (size_t m = 1; m <= 4; ++m)
     {
         const auto write = bytes(m);
@@ -188,7 +189,7 @@ TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
             EXPECT_EQ((write[6 + 2 * i] << 4) | write[7 + 2 * i], expected) << "position " << position;
         }
     }
-    EXPECT_EQ(bytes(5), std::vector<int>({ 0xF0, 0x7D, 0x00, 0x7F, 0x7F, 0x00, 0xF7, 0xF7 }));
+    EXPECT_EQ(bytes(5), sim::Bytes({ 0xF0, 0x7D, 0x00, 0x7F, 0x7F, 0x00, 0xF7, 0xF7 }));
     // The cards need the full pause; a loaded machine may stretch it, never shorten it.
     for (size_t i = 1; i < sent.size(); ++i)
     {
