@@ -1,9 +1,11 @@
 // The HEX loader on a stream of arbitrary bytes. AddressSanitizer catches
 // accesses outside the object; what lies behind the image inside it (crc,
-// maxAddress, firmwareInfo) is checked against values worked out here with code
-// of our own: the tag search, the CRC and the bytes no record wrote.
+// maxAddress, firmwareInfo) is checked against values worked out apart from the
+// loader: the tag search and the bytes no record wrote here, the CRC by the
+// simulated bootloader's own checksum.
 
 #include "firmware/IntelHex.h"
+#include "tests/sim/SimulatedBootloader.h"
 #include "tests/support/FuzzCheck.h"
 #include "tests/support/TestConstants.h"
 
@@ -41,22 +43,6 @@ juce::uint32 littleEndian(const juce::uint8* at, int bytes)
     for (int i = 0; i < bytes; ++i)
         v |= (juce::uint32) at[i] << (8 * i);
     return v;
-}
-
-// A shift of one bit, then the feedback of the bit shifted out, then the next word.
-juce::uint32 crcOf(const juce::uint8* image, juce::uint32 length)
-{
-    juce::uint32 crc = 0;
-    for (juce::uint32 j = 0; j < length; j += 2)
-    {
-        const juce::uint32 word = image[j] + 256u * image[j + 1];
-        const bool top = (crc & 0x800000) != 0;
-        crc = (crc << 1) & 0xFFFFFF;
-        if (top)
-            crc ^= 0x80001B;
-        crc ^= word;
-    }
-    return crc;
 }
 
 bool allFF(const juce::uint8* from, const juce::uint8* to)
@@ -110,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         check(hex->firmwareInfo->length == length && hex->firmwareInfo->blockSize == littleEndian(info + 17, 2),
               "block fields read little-endian");
         check(hex->crc < (1u << 24), "crc below 2^24");
-        check(hex->crc == crcOf(image, length), "crc as computed independently");
+        check(hex->crc == sim::BootloaderControl::checksum(image, length), "crc as computed independently");
     }
 
     return 0;
