@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+using fixtures::hexText;
 using sim::BootloaderControl;
 using sim::FirmwarePageFixture;
 using sim::ascii;
@@ -36,8 +37,6 @@ struct LoadCase
 };
 
 void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
-
-std::string hexOf(const fixtures::Bytes& image) { return fixtures::hexText(image); }
 
 class FirmwareLoadResults : public FirmwarePageFixture, public ::testing::WithParamInterface<LoadCase> {};
 }
@@ -66,19 +65,19 @@ TEST_P(FirmwareLoadResults, ConsoleTextAndPageState)
 }
 
 INSTANTIATE_TEST_SUITE_P(firmwarePage, FirmwareLoadResults, ::testing::Values(
-    LoadCase { "voiceCardVC2", hexOf(firmwareImage("ObrixVC2", 1, 5, 4, 16, ascii("abcd"))),
+    LoadCase { "voiceCardVC2", hexText(firmwareImage("ObrixVC2", 1, 5, 4, 16, ascii("abcd"))),
                "Obrix voice card firmware v1.5 (CRC: 0xA0A1)\n\n", true, true, false },
-    LoadCase { "voiceCardVox", hexOf(firmwareImage("ObrixVox", 2, 10, 3, 16, ascii("abc"))),
+    LoadCase { "voiceCardVox", hexText(firmwareImage("ObrixVox", 2, 10, 3, 16, ascii("abc"))),
                "Obrix voice card firmware v2.10 (CRC: 0x3BA1)\n\n", true, true, false },
-    LoadCase { "mainBoardMBD", hexOf(firmwareImage("ObrixMBD", 255, 0, 26, 64, ascii("abcdefghijklmnopqrstuvwxyz"))),
+    LoadCase { "mainBoardMBD", hexText(firmwareImage("ObrixMBD", 255, 0, 26, 64, ascii("abcdefghijklmnopqrstuvwxyz"))),
                "Obrix main board firmware v255.0 (CRC: 0x804FAA)\n\n", true, false, true },
-    LoadCase { "mainBoardMB2CrcZero", hexOf(firmwareImage("ObrixMB2", 0, 7, 0, 64)),
+    LoadCase { "mainBoardMB2CrcZero", hexText(firmwareImage("ObrixMB2", 0, 7, 0, 64)),
                "Obrix main board firmware v0.7 (CRC: 0x0)\n\n", true, false, true },
     LoadCase { "noData", fixtures::endOfFile() + "\n",
                "No address within range in file: image.hex.  Verify the correct firmware image was specified and is designed for your device.\n\n",
                false, false, false },
     LoadCase { "notHex", "this is not a hex file\n", "Error in file image.hex\n\n", false, false, false },
-    LoadCase { "noTag", hexOf(fixtures::pattern(64)), "Not a valid Obrix firmware file. \n\n", false, false, false }),
+    LoadCase { "noTag", hexText(fixtures::pattern(64)), "Not a valid Obrix firmware file. \n\n", false, false, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwarePageFixture, AFailedLoadAfterAGoodOneDisablesTheUpdate)

@@ -50,9 +50,7 @@ struct FirmwarePageFixture : ::testing::Test
 
     void load(const fixtures::Bytes& image, const std::string& name = "firmware.hex")
     {
-        TempFile file(name);
-        file.write(fixtures::hexText(image));
-        page->loadFirmwareFile(file.file);
+        loadText(fixtures::hexText(image), name);
     }
 
     void loadText(const std::string& text, const std::string& name)
