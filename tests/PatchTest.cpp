@@ -3,6 +3,7 @@
 #include "patches/Patch.h"
 #include "tests/sim/PatchStore.h"
 #include "tests/support/ScratchFiles.h"
+#include "tests/support/TestConstants.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,9 +40,9 @@ Bytes dropLast(Bytes b)
     return b;
 }
 
-const Bytes head = { 0xF0, 0x7D, 0x00, 0x7F };
+const Bytes& head = sim::messageHead;
 const Bytes params = { 0x01, 0x7F, 0x00, 0x40 };
-const Bytes tail = { 0xF7 };
+const Bytes& tail = sim::messageTail;
 
 // A patch that differs in every member from what any case below would commit.
 const Bytes previous = head + Bytes { 0x44, 0x09 } + sim::namePairs("Old") + params + tail;

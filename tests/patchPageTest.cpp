@@ -3,6 +3,7 @@
 #include "patches/patchPage.h"
 #include "tests/sim/PatchStore.h"
 #include "tests/support/PatchRig.h"
+#include "tests/support/TestConstants.h"
 
 #include <cstring>
 #include <vector>
@@ -21,9 +22,9 @@ Bytes range(const juce::MemoryBlock& m, size_t from, size_t to)
     return Bytes(all.begin() + (long) from, all.begin() + (long) to + 1);
 }
 
-const Bytes head = { 0xF0, 0x7D, 0x00, 0x7F };
+const Bytes& head = sim::messageHead;
 const Bytes params = { 0x11, 0x22, 0x33 };
-const Bytes tail = { 0xF7 };
+const Bytes& tail = sim::messageTail;
 
 class PatchPage : public ::testing::Test
 {

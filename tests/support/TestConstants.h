@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <vector>
 
 // What several tests expect of the product, spelled once on the test side and
 // never read from the product.
@@ -13,6 +14,11 @@ inline const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0
 
 // The name the synthesizer's MIDI input and output are listed under.
 inline const juce::String synthPort = "Obrix MIDI";
+
+// The frame of a message to or from the synthesizer: F0 and the 7D 00 7F
+// header in front, F7 behind.
+inline const std::vector<juce::uint8> messageHead = { 0xF0, 0x7D, 0x00, 0x7F };
+inline const std::vector<juce::uint8> messageTail = { 0xF7 };
 
 // The USB identity the bootloader enumerates with.
 constexpr unsigned short bootloaderVendorId = 0x16D0;
