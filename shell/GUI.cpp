@@ -132,7 +132,7 @@ void GUI::resized()
 
 void GUI::logText(juce::String text)
 {
-    console->insertTextAtCaret(text);
+    consoleScrollback.insert(*console, text);
 }
 
 void GUI::timerCallback()

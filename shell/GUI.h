@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ConsoleScrollback.h"
 #include "shell/MidiPorts.h"
 #include "shell/SquareLookAndFeel.h"
 
@@ -26,7 +27,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
-    // Inserts the text, unchanged, at the console's caret, in place of any selection.
+    // Inserts the text, unchanged, at the console's caret, in place of any selection;
+    // the console keeps its last lines only (ConsoleScrollback).
     void logText(juce::String text);
 
     // The detection tick: MIDI scan, then the USB check while no synthesizer input exists.
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<juce::TabbedComponent> tabbedComponent;
     std::unique_ptr<juce::Label> statusLabel;
     std::unique_ptr<juce::TextEditor> console;
+    ConsoleScrollback consoleScrollback;
     std::unique_ptr<juce::Label> consoleLabel;
     juce::Path dividerPath;
 
