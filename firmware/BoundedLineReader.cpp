@@ -2,11 +2,6 @@
 
 #include <cstring>
 
-namespace
-{
-bool isLineEnd(char c) noexcept { return c == '\n' || c == '\r' || c == 0; }
-}
-
 BoundedLineReader::BoundedLineReader(juce::InputStream& s, size_t longest)
     : stream(s), longestKept(longest), bufferPosition(s.getPosition()), buffer(capacity)
 {
@@ -88,9 +83,13 @@ bool BoundedLineReader::refill(size_t& keepFrom, size_t& other)
     return true;
 }
 
+// Three library searches, each over what the one before left, rather than a loop over
+// every character: reading the lines is most of the time a load takes.
 size_t BoundedLineReader::findLineEnd(size_t from) const
 {
-    while (from < size && ! isLineEnd(buffer[from]))
-        ++from;
-    return from;
+    size_t end = size;
+    for (const char lineEnd : { '\n', '\r', '\0' })
+        if (const auto* at = static_cast<const char*>(std::memchr(buffer + from, lineEnd, end - from)))
+            end = (size_t) (at - buffer);
+    return end;
 }
