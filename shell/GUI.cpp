@@ -20,7 +20,7 @@ void setLabelColours(juce::Label& label, juce::Colour text)
 
 GUI::GUI() : GUI(std::make_unique<SystemMidiPorts>()) {}
 
-GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports))
+GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports)), inputKeeper(*deviceManager, *this)
 {
     setLookAndFeel(&squareLookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel(&squareLookAndFeel);
@@ -80,7 +80,6 @@ GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports))
 
     setSize(600, 376);
 
-    lastInputIndex = 0;
     scanMidi();
     startTimer(detectionIntervalMs);
 
@@ -155,17 +154,19 @@ void GUI::scanMidi()
 {
     synthConnected = false;
 
-    const auto inputs = deviceManager->getInputNames();
-    closeVanishedInputs(inputs);
+    const auto inputs = deviceManager->getInputs();
+    int synthInput = -1;
     for (int i = 0; i < inputs.size(); ++i)
     {
-        if (inputs[i].contains(synthPortText))
+        if (inputs.getReference(i).name.contains(synthPortText))
         {
-            setMidiInput(i);
+            synthInput = i;
             synthConnected = true;
             break;
         }
     }
+    // Called without a synthesizer too: the inputs it listened to before may have gone.
+    setMidiInput(synthInput);
 
     if (! synthConnected)
         return;
@@ -179,43 +180,7 @@ void GUI::scanMidi()
 
 void GUI::setMidiInput(int index)
 {
-    const auto inputs = deviceManager->getInputNames();
-    const auto name = inputs[index];
-
-    if (deviceManager->isMidiInputEnabled(name))
-    {
-        if (deviceManager->isMidiInputConnected(name))
-            return;
-        // Its port went and came back between two scans.
-        closeMidiInput(name);
-    }
-
-    // The remembered position may now hold another input's name, or none.
-    const auto previous = inputs[lastInputIndex];
-    if (previous.isNotEmpty())
-        deviceManager->removeMidiInputCallback(previous, this);
-
-    deviceManager->enableMidiInput(name);
-    deviceManager->addMidiInputCallback(name, this);
-    openInputs.addIfNotAlreadyThere(name);
-    lastInputIndex = index;
-}
-
-// ALSA ends an input's connection when its port goes away and does not restore
-// it when a port of the same name and number comes back: the input would stay
-// enabled and never receive again. Closed now, it is opened anew on its return.
-void GUI::closeVanishedInputs(const juce::StringArray& inputs)
-{
-    for (int i = openInputs.size(); --i >= 0;)
-        if (! inputs.contains(openInputs[i]))
-            closeMidiInput(openInputs[i]);
-}
-
-void GUI::closeMidiInput(const juce::String& name)
-{
-    deviceManager->removeMidiInputCallback(name, this);
-    deviceManager->disableMidiInput(name);
-    openInputs.removeString(name);
+    inputKeeper.listenTo(index);
 }
 
 void GUI::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/ConsoleScrollback.h"
+#include "shell/MidiInputKeeper.h"
 #include "shell/MidiPorts.h"
 #include "shell/SquareLookAndFeel.h"
 
@@ -54,16 +55,13 @@ public:
     };
 
 private:
+    // Listens to the input at that position of the input list, or to none for -1.
     void setMidiInput(int index);
-    void closeVanishedInputs(const juce::StringArray& inputs);
-    void closeMidiInput(const juce::String& name);
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     SquareLookAndFeel squareLookAndFeel;
     std::unique_ptr<MidiPorts> deviceManager;
-    int lastInputIndex = 0;
-    // The inputs this component enabled and has not closed since.
-    juce::StringArray openInputs;
+    MidiInputKeeper inputKeeper;
     patchPage* patchTab = nullptr;
     std::unique_ptr<juce::TabbedComponent> tabbedComponent;
     std::unique_ptr<juce::Label> statusLabel;

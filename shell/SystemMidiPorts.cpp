@@ -4,23 +4,49 @@
 
 namespace
 {
-juce::StringArray namesOf(const juce::Array<juce::MidiDeviceInfo>& devices)
+// Passes everything on but active sensing, which a device manager would drop too.
+class ActiveSenseFilter : public juce::MidiInputCallback
 {
-    juce::StringArray names;
-    for (const auto& device : devices)
-        names.add(device.name);
-    return names;
-}
+public:
+    explicit ActiveSenseFilter(juce::MidiInputCallback& target) : target(target) {}
 
-// JUCE addresses inputs by identifier; we address them by name, as they are
-// listed at the moment of the call. An unlisted name has no identifier.
-juce::String inputIdentifierFor(const juce::String& name)
+    void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override
+    {
+        if (! message.isActiveSense())
+            target.handleIncomingMidiMessage(source, message);
+    }
+
+    void handlePartialSysexMessage(juce::MidiInput* source, const juce::uint8* data, int size, double time) override
+    {
+        target.handlePartialSysexMessage(source, data, size, time);
+    }
+
+private:
+    juce::MidiInputCallback& target;
+};
+
+class SystemMidiInput : public MidiInputPort
 {
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
-        if (device.name == name)
-            return device.identifier;
-    return {};
-}
+public:
+    SystemMidiInput(const juce::String& identifier, juce::MidiInputCallback& callback, AlsaConnections& connections)
+        : identifier(identifier), filter(callback), connections(connections),
+          input(juce::MidiInput::openDevice(identifier, &filter))
+    {
+        if (input != nullptr)
+            input->start();
+    }
+
+    bool isOpen() const { return input != nullptr; }
+    bool isConnected() override { return connections.processReceivesFrom(identifier); }
+
+private:
+    const juce::String identifier;
+    ActiveSenseFilter filter;
+    AlsaConnections& connections;
+    // Last, so it goes first: JUCE deletes an input's port under the lock its
+    // input thread calls back under, so no call into the filter outlives it.
+    std::unique_ptr<juce::MidiInput> input;
+};
 
 class SystemMidiOutput : public MidiOutputPort
 {
@@ -38,71 +64,26 @@ SystemMidiPorts::SystemMidiPorts()
     silenceAlsaErrors();
 }
 
-juce::StringArray SystemMidiPorts::getInputNames()
+juce::Array<juce::MidiDeviceInfo> SystemMidiPorts::getInputs()
 {
-    return namesOf(juce::MidiInput::getAvailableDevices());
+    return juce::MidiInput::getAvailableDevices();
 }
 
 juce::StringArray SystemMidiPorts::getOutputNames()
 {
-    return namesOf(juce::MidiOutput::getAvailableDevices());
+    juce::StringArray names;
+    for (const auto& device : juce::MidiOutput::getAvailableDevices())
+        names.add(device.name);
+    return names;
 }
 
-bool SystemMidiPorts::isMidiInputEnabled(const juce::String& name)
+std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput(const juce::String& identifier,
+                                                          juce::MidiInputCallback& callback)
 {
-    const auto identifier = inputIdentifierFor(name);
-    return identifier.isNotEmpty() && deviceManager.isMidiInputDeviceEnabled(identifier);
-}
-
-void SystemMidiPorts::enableMidiInput(const juce::String& name)
-{
-    const auto identifier = inputIdentifierFor(name);
-    if (identifier.isEmpty())
-        return;
-    deviceManager.setMidiInputDeviceEnabled(identifier, true);
-    if (deviceManager.isMidiInputDeviceEnabled(identifier))
-        enabledIdentifiers[name] = identifier;
-}
-
-void SystemMidiPorts::disableMidiInput(const juce::String& name)
-{
-    const auto it = enabledIdentifiers.find(name);
-    if (it == enabledIdentifiers.end())
-        return;
-    deviceManager.setMidiInputDeviceEnabled(it->second, false);
-    enabledIdentifiers.erase(it);
-}
-
-bool SystemMidiPorts::isMidiInputConnected(const juce::String& name)
-{
-    const auto identifier = inputIdentifierFor(name);
-    if (identifier.isEmpty() || ! deviceManager.isMidiInputDeviceEnabled(identifier))
-        return true;
-    return connections.processReceivesFrom(identifier);
-}
-
-void SystemMidiPorts::addMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback)
-{
-    // An empty identifier would register for every input.
-    const auto identifier = inputIdentifierFor(name);
-    if (identifier.isNotEmpty())
-        deviceManager.addMidiInputDeviceCallback(identifier, callback);
-}
-
-void SystemMidiPorts::removeMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback)
-{
-    const auto identifier = listedOrEnabledIdentifier(name);
-    if (identifier.isNotEmpty())
-        deviceManager.removeMidiInputDeviceCallback(identifier, callback);
-}
-
-juce::String SystemMidiPorts::listedOrEnabledIdentifier(const juce::String& name) const
-{
-    const auto listed = inputIdentifierFor(name);
-    if (listed.isNotEmpty())
-        return listed;
-    const auto it = enabledIdentifiers.find(name);
-    return it != enabledIdentifiers.end() ? it->second : juce::String();
+    auto input = std::make_unique<SystemMidiInput>(identifier, callback, connections);
+    if (! input->isOpen())
+        return nullptr;
+    return input;
 }
 
 std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput(int index)

@@ -111,5 +111,5 @@ TEST(GUIIncomingMidi, AMessageInFlightWhenTheGUIGoesIsDropped)
 
     gui.reset();
     pump(150);
-    EXPECT_EQ(synth.registrations(synthPort), 0);
+    EXPECT_EQ(synth.inputsOpenNow(synthPort), 0);
 }

@@ -1,12 +1,15 @@
 #include "shell/GUI.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/sim/SimulatedSynth.h"
+#include "tests/support/DetectionTick.h"
 #include "tests/support/GuiProbe.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/PatchRig.h"
 #include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using sim::BootloaderControl;
 using sim::banner;
@@ -28,7 +31,7 @@ struct GuiOnSim
 
     ~GuiOnSim() { BootloaderControl::reset(); }
 
-    void tick() { gui->timerCallback(); }
+    void tick() { sim::detectionTick(*gui, synth); }
 
     // Which output the GUI holds, told by where a message sent on it arrives.
     juce::String heldOutput()
@@ -158,17 +161,17 @@ TEST(GUIDetection, TheBootloaderFlagKeepsItsValueWhileTheSynthIsConnected)
 TEST(GUIDetection, OnlyTheFirstMatchingInputIsEnabled)
 {
     GuiOnSim sim({ "Other", "Obrix 1", "Obrix 2" });
-    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 1")) << "the constructor's scan already enabled it";
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix 1"), 1) << "the constructor's scan already opened it";
     sim.tick();
     sim.tick();
-    EXPECT_FALSE(sim.synth.isInputEnabled("Obrix 2"));
-    EXPECT_EQ(sim.synth.inputEnables("Obrix 1"), 1);
-    EXPECT_EQ(sim.synth.registrations("Obrix 1"), 1);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix 2"), 0);
+    EXPECT_EQ(sim.synth.inputOpens("Obrix 1"), 1);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix 1"), 1);
 
     sim.synth.setInputs({ "Other", "Obrix 2", "Obrix 1" });
     sim.tick();
-    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 2")) << "enabled once it is the first match";
-    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix 1")) << "an input still listed stays open";
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix 2"), 1) << "opened once it is the first match";
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix 1"), 1) << "an input still listed stays open";
 }
 
 TEST(GUIDetection, EveryTickReopensEveryMatchingOutputAndKeepsTheLast)
@@ -214,8 +217,8 @@ TEST(GUIDetection, AnInputThatGoesIsClosedAndOpenedAnewWhenItComesBack)
     sim.tick();
     EXPECT_FALSE(sim.gui->synthConnected);
     EXPECT_EQ(sim::statusText(*sim.gui), "No Device Detected");
-    EXPECT_FALSE(sim.synth.isInputEnabled("Obrix In"));
-    EXPECT_EQ(sim.synth.registrations("Obrix In"), 0);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 0);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 0);
     EXPECT_NE(sim.gui->midiOutput, nullptr) << "the output of the last scan that found the input stays";
     EXPECT_EQ(sim.synth.outputsOpenNow("Obrix Out"), 1);
     EXPECT_EQ(sim.synth.outputOpens("Obrix Out"), opens);
@@ -223,8 +226,8 @@ TEST(GUIDetection, AnInputThatGoesIsClosedAndOpenedAnewWhenItComesBack)
     sim.synth.setInputs({ "Obrix In" });
     sim.synth.setOutputs({ "Obrix Out" });
     sim.tick();
-    EXPECT_EQ(sim.synth.inputEnables("Obrix In"), 2);
-    EXPECT_EQ(sim.synth.registrations("Obrix In"), 1);
+    EXPECT_EQ(sim.synth.inputOpens("Obrix In"), 2);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 1);
     EXPECT_EQ(sim.heldOutput(), "Obrix Out");
 }
 
@@ -235,12 +238,12 @@ TEST(GUIDetection, AnInputThatCannotBeOpenedIsTriedAgainOnEveryScan)
     sim.synth.setInputs({ "Obrix In" });
     sim.tick();
     EXPECT_EQ(sim::statusText(*sim.gui), "Obrix Connected");
-    EXPECT_EQ(sim.synth.registrations("Obrix In"), 0);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 0);
 
     sim.synth.setInputOpenFails("Obrix In", false);
     sim.tick();
-    EXPECT_TRUE(sim.synth.isInputEnabled("Obrix In"));
-    EXPECT_EQ(sim.synth.registrations("Obrix In"), 1);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 1);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 1);
 }
 
 struct ReorderCase
@@ -261,12 +264,12 @@ TEST_P(InputReordering, RemovalTakesTheNameAtTheRememberedPosition)
 {
     const auto& c = GetParam();
     GuiOnSim sim(c.before);
-    ASSERT_EQ(sim.synth.registrations("Obrix One"), 1);
+    ASSERT_EQ(sim.synth.inputsOpenNow("Obrix One"), 1);
 
     sim.synth.setInputs(c.after);
     sim.tick();
-    EXPECT_EQ(sim.synth.registrations("Obrix Two"), 1);
-    EXPECT_EQ(sim.synth.registrations("Obrix One"), c.oldRegistrations);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix Two"), 1);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix One"), c.oldRegistrations);
 }
 
 INSTANTIATE_TEST_SUITE_P(GUI, InputReordering, ::testing::Values(
@@ -285,7 +288,7 @@ struct ReconnectingSynth : sim::PatchRig
 {
     ReconnectingSynth() { store.store(2, 7, sim::patchMessage(2, 7, "Pad")); }
 
-    void tick() { gui->timerCallback(); }
+    void tick() { sim::detectionTick(*gui, synth); }
 
     void listPorts(const juce::StringArray& names)
     {
@@ -307,32 +310,101 @@ struct ReconnectingSynth : sim::PatchRig
 };
 }
 
-TEST(GUIReconnection, TheSynthesizerIsHeardAgainAfterItsPortsGoAndComeBack)
+struct ReturnCase
 {
-    for (const bool tickWhileGone : { true, false })
-    {
-        SCOPED_TRACE(tickWhileGone ? "a tick sees it gone" : "gone and back within one tick interval");
-        ReconnectingSynth rig;
-        rig.tick();
-        ASSERT_TRUE(rig.loadAnswered());
+    const char* name;
+    // Takes the rig from listening to its synthesizer to the moment the port to
+    // use is listed again; a detection tick follows.
+    std::function<void(ReconnectingSynth&)> goAndReturn;
+    // The input that must be heard afterwards: a name, or an identifier.
+    juce::String inUse;
+};
 
-        rig.listPorts({});
-        if (tickWhileGone)
+void PrintTo(const ReturnCase& c, std::ostream* os) { *os << c.name; }
+
+class SynthesizerReturns : public ::testing::TestWithParam<ReturnCase> {};
+
+namespace
+{
+const juce::String otherSynth = "Obrix Two";
+const juce::String secondOfOneName = "24-0", newClientNumbers = "28-0";
+
+juce::Array<juce::MidiDeviceInfo> portsNamedAlike(const juce::StringArray& identifiers)
+{
+    juce::Array<juce::MidiDeviceInfo> devices;
+    for (const auto& identifier : identifiers)
+        devices.add({ sim::synthPort, identifier });
+    return devices;
+}
+
+void listAlike(ReconnectingSynth& rig, const juce::StringArray& identifiers)
+{
+    rig.synth.setInputDevices(portsNamedAlike(identifiers));
+    rig.synth.setOutputDevices(portsNamedAlike(identifiers));
+}
+}
+
+// Every case closes or loses the only input and needs another started in the
+// same scan: JUCE's shared input thread must never be left stopping then.
+TEST_P(SynthesizerReturns, TheSynthesizerInUseAfterwardsIsHeard)
+{
+    const auto& c = GetParam();
+    ReconnectingSynth rig;
+    rig.tick();
+    ASSERT_TRUE(rig.loadAnswered());
+
+    c.goAndReturn(rig);
+    rig.tick();
+
+    EXPECT_EQ(sim::statusText(*rig.gui), "Obrix Connected");
+    EXPECT_TRUE(rig.loadAnswered());
+    EXPECT_EQ(rig.synth.inputsOpenNow(c.inUse), 1) << "the dead input is closed once the new one has started";
+
+    const int opens = rig.synth.inputOpens(c.inUse);
+    rig.tick();
+    EXPECT_EQ(rig.synth.inputOpens(c.inUse), opens) << "a live input is not opened again";
+    EXPECT_TRUE(rig.loadAnswered());
+}
+
+INSTANTIATE_TEST_SUITE_P(GUIReconnection, SynthesizerReturns, ::testing::Values(
+    ReturnCase { "goneAndBackWithinOneTick", [](ReconnectingSynth& rig)
         {
+            rig.listPorts({});
+            rig.listPorts({ sim::synthPort });
+        }, sim::synthPort },
+    ReturnCase { "goneForATickThenBack", [](ReconnectingSynth& rig)
+        {
+            rig.listPorts({});
             rig.tick();
             EXPECT_EQ(sim::statusText(*rig.gui), "No Device Detected");
-        }
-        rig.listPorts({ sim::synthPort });
-        rig.tick();
-
-        EXPECT_EQ(sim::statusText(*rig.gui), "Obrix Connected");
-        EXPECT_TRUE(rig.loadAnswered());
-        EXPECT_EQ(rig.synth.registrations(sim::synthPort), 1);
-
-        rig.tick();
-        EXPECT_EQ(rig.synth.inputEnables(sim::synthPort), 2) << "a live input is not opened again";
-    }
-}
+            EXPECT_EQ(rig.synth.inputsOpenNow(sim::synthPort), 0);
+            rig.listPorts({ sim::synthPort });
+        }, sim::synthPort },
+    ReturnCase { "firstOfTwoUnpluggedTheOtherNamedApart", [](ReconnectingSynth& rig)
+        {
+            // Requests already go to the last matching output, the other one's.
+            rig.listPorts({ sim::synthPort, otherSynth });
+            rig.synth.setResponder(rig.store.responder(), otherSynth);
+            rig.tick();
+            rig.listPorts({ otherSynth });
+        }, otherSynth },
+    ReturnCase { "firstOfTwoUnpluggedBothNamedAlike", [](ReconnectingSynth& rig)
+        {
+            // The one in use stays the port it was; another of its name joins it.
+            const auto inUse = rig.synth.identifierOf(sim::synthPort);
+            listAlike(rig, { inUse, secondOfOneName });
+            rig.synth.setResponder(rig.store.responder(), secondOfOneName);
+            rig.tick();
+            ASSERT_EQ(rig.synth.inputOpens(inUse), 1);
+            listAlike(rig, { secondOfOneName });
+        }, secondOfOneName },
+    ReturnCase { "backUnderNewClientNumbers", [](ReconnectingSynth& rig)
+        {
+            rig.listPorts({});
+            listAlike(rig, { newClientNumbers });
+            rig.synth.setResponder(rig.store.responder(), newClientNumbers);
+        }, newClientNumbers }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GUIReconnection, ASecondSynthesizerThatAppearsWhileTheFirstIsGoneIsUsedAndTheFirstReturns)
 {
@@ -340,8 +412,8 @@ TEST(GUIReconnection, ASecondSynthesizerThatAppearsWhileTheFirstIsGoneIsUsedAndT
     ReconnectingSynth rig;
     rig.listPorts({});
     rig.tick();
-    EXPECT_FALSE(rig.synth.isInputEnabled(sim::synthPort));
-    EXPECT_EQ(rig.synth.registrations(sim::synthPort), 0);
+    EXPECT_EQ(rig.synth.inputsOpenNow(sim::synthPort), 0);
+    EXPECT_EQ(rig.synth.inputsOpenNow(sim::synthPort), 0);
 
     rig.listPorts({ secondPort });
     rig.synth.setResponder(rig.store.responder(), secondPort);
@@ -353,9 +425,9 @@ TEST(GUIReconnection, ASecondSynthesizerThatAppearsWhileTheFirstIsGoneIsUsedAndT
     rig.synth.setOutputs({ secondPort, sim::synthPort });
     rig.synth.setResponder(rig.store.responder(), sim::synthPort);
     rig.tick();
-    EXPECT_EQ(rig.synth.inputEnables(sim::synthPort), 2);
-    EXPECT_EQ(rig.synth.registrations(sim::synthPort), 1);
-    EXPECT_EQ(rig.synth.registrations(secondPort), 1) << "the name at the remembered position was the first one's";
+    EXPECT_EQ(rig.synth.inputOpens(sim::synthPort), 2);
+    EXPECT_EQ(rig.synth.inputsOpenNow(sim::synthPort), 1);
+    EXPECT_EQ(rig.synth.inputsOpenNow(secondPort), 1) << "the name at the remembered position was the first one's";
     EXPECT_TRUE(rig.loadAnswered()) << "the first one answers, once";
 }
 
@@ -420,10 +492,10 @@ TEST(GUILifetime, DestroyingTheGUIClosesItsPortsAndEndsItsRegistrations)
     synth.setOutputs({ "Obrix Out" });
     auto gui = std::make_unique<GUI>(synth.makePorts());
     ASSERT_EQ(synth.outputsOpenNow("Obrix Out"), 1);
-    ASSERT_EQ(synth.registrations("Obrix In"), 1);
+    ASSERT_EQ(synth.inputsOpenNow("Obrix In"), 1);
 
     gui.reset();
     EXPECT_EQ(synth.outputsOpenNow("Obrix Out"), 0);
-    EXPECT_EQ(synth.registrations("Obrix In"), 0);
-    EXPECT_FALSE(synth.isInputEnabled("Obrix In"));
+    EXPECT_EQ(synth.inputsOpenNow("Obrix In"), 0);
+    EXPECT_EQ(synth.inputsOpenNow("Obrix In"), 0);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 // The simulated ports must fail the way ALSA's do behind JUCE 7, or the tests
 // that lean on them prove nothing about a synthesizer that is unplugged.
@@ -15,22 +16,33 @@ struct CountingCallback : juce::MidiInputCallback
     std::atomic<int> received { 0 };
 };
 
+// The product's usual state: the synthesizer's ports listed, its output held.
 struct OpenInput : ::testing::Test
 {
     OpenInput()
     {
         synth.setInputs({ port });
-        ports->enableMidiInput(port);
-        ports->addMidiInputCallback(port, &callback);
+        synth.setOutputs({ port });
+        output = ports->openOutput(0);
+        input = open(identifierOf(0));
     }
 
-    bool receives()
+    std::unique_ptr<MidiInputPort> open(const juce::String& identifier)
+    {
+        return ports->openInput(identifier, callback);
+    }
+
+    juce::String identifierOf(int index) { return ports->getInputs()[index].identifier; }
+
+    // Whether a message sent now on that port reaches the callback.
+    bool receives(const juce::String& on)
     {
         const int before = callback.received;
-        synth.sendFromSynth(port, { { 0x90, 0x3C, 0x64 } });
+        synth.sendFromSynth(on, { { 0x90, 0x3C, 0x64 } });
         synth.waitUntilDelivered();
         return callback.received > before;
     }
+    bool receives() { return receives(port); }
 
     void unplugAndReplug()
     {
@@ -42,55 +54,102 @@ struct OpenInput : ::testing::Test
     sim::SimulatedSynth synth;
     std::unique_ptr<MidiPorts> ports = synth.makePorts();
     CountingCallback callback;
+    std::unique_ptr<MidiOutputPort> output;
+    std::unique_ptr<MidiInputPort> input;
 };
 }
 
-TEST_F(OpenInput, NeverReceivesAgainOnceItsPortWentEvenWhenAPortOfThatNameReturns)
+TEST_F(OpenInput, NeverReceivesAgainOnceItsPortWentEvenWhenAPortOfThatIdentifierReturns)
 {
+    const auto identifier = identifierOf(0);
     ASSERT_TRUE(receives());
-    ASSERT_TRUE(ports->isMidiInputConnected(port));
+    ASSERT_TRUE(input->isConnected());
 
     unplugAndReplug();
-    EXPECT_TRUE(ports->isMidiInputEnabled(port)) << "the device manager still holds the input of that identifier";
-    EXPECT_FALSE(ports->isMidiInputConnected(port));
+    EXPECT_EQ(identifierOf(0), identifier);
+    EXPECT_FALSE(input->isConnected());
     EXPECT_FALSE(receives());
 
-    ports->enableMidiInput(port);
-    ports->addMidiInputCallback(port, &callback);
-    EXPECT_EQ(synth.inputEnables(port), 1) << "enabling what counts as enabled does nothing";
-    EXPECT_FALSE(receives()) << "nor does registering again";
-}
-
-TEST_F(OpenInput, ReceivesAgainWhenClosedAndOpenedAnew)
-{
-    unplugAndReplug();
-    ports->disableMidiInput(port);
-    EXPECT_FALSE(ports->isMidiInputEnabled(port));
-    ports->enableMidiInput(port);
-
-    EXPECT_TRUE(ports->isMidiInputConnected(port));
-    EXPECT_TRUE(receives()) << "a registration is by identifier and outlives the input, as in JUCE";
+    auto fresh = open(identifier);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->isConnected());
+    EXPECT_TRUE(receives()) << "an input opened on the port that came back";
+    EXPECT_EQ(synth.inputsOpenNow(port), 2);
 }
 
 TEST_F(OpenInput, KeepsItsConnectionWhileItsPortStaysListed)
 {
     synth.setInputs({ "Other", port });
     synth.setInputs({ port, "Another" });
-    EXPECT_TRUE(ports->isMidiInputConnected(port));
+    EXPECT_TRUE(input->isConnected());
     EXPECT_TRUE(receives());
 }
 
-TEST_F(OpenInput, CanBeClosedAfterItsPortWent)
+TEST_F(OpenInput, NoCallbackRunsOnceItIsDestroyed)
 {
-    synth.setInputs({});
-    EXPECT_FALSE(ports->isMidiInputEnabled(port)) << "an unlisted name has no identifier to ask about";
-    EXPECT_TRUE(synth.isInputEnabled(port));
-
-    ports->removeMidiInputCallback(port, &callback);
-    ports->disableMidiInput(port);
-    EXPECT_FALSE(synth.isInputEnabled(port));
-    EXPECT_EQ(synth.registrations(port), 0);
+    input = nullptr;
+    EXPECT_FALSE(receives());
+    EXPECT_EQ(synth.inputsOpenNow(port), 0);
+    EXPECT_EQ(open("no-such-port"), nullptr);
 }
+
+TEST_F(OpenInput, PortsOfOneNameAreToldApartByIdentifier)
+{
+    synth.setInputDevices({ juce::MidiDeviceInfo(port, "20-0"), juce::MidiDeviceInfo(port, "24-0") });
+    input = open("24-0");
+    EXPECT_TRUE(receives("24-0"));
+    EXPECT_FALSE(receives("20-0"));
+    EXPECT_EQ(synth.inputsOpenNow("20-0"), 0);
+}
+
+struct ThreadCase
+{
+    const char* name;
+    // What happens between the last input's close and the next open.
+    std::function<void(OpenInput&)> inBetween;
+    bool closeFirst, heard;
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedInputThread : public OpenInput, public ::testing::WithParamInterface<ThreadCase> {};
+
+// JUCE 7.0.5 reads every ALSA input on one thread that only stops at its next
+// poll: an input started while it stops is never read.
+TEST_P(SharedInputThread, AStartWhileTheThreadStopsIsLost)
+{
+    const auto& c = GetParam();
+    const auto identifier = identifierOf(0);
+    std::unique_ptr<MidiInputPort> next;
+    if (c.closeFirst)
+    {
+        input = nullptr;
+        c.inBetween(*this);
+        next = open(identifier);
+    }
+    else
+    {
+        next = open(identifier);
+        input = nullptr;
+    }
+
+    EXPECT_EQ(receives(), c.heard);
+    EXPECT_EQ(synth.inputThreadReads(), c.heard);
+    juce::Thread::sleep(150);
+    EXPECT_EQ(receives(), c.heard) << "no later start is made for it";
+
+    next = nullptr;
+    synth.waitForInputThreadToStop();
+    next = open(identifier);
+    EXPECT_TRUE(receives()) << "once every input stopped and the thread ended, a start starts it";
+}
+
+INSTANTIATE_TEST_SUITE_P(SimulatedSynth, SharedInputThread, ::testing::Values(
+    ThreadCase { "openedBeforeTheOldOneCloses", {}, false, true },
+    ThreadCase { "closedAndOpenedAtOnce", [](OpenInput&) {}, true, false },
+    ThreadCase { "openedOnceTheThreadHasEnded", [](OpenInput& t) { t.synth.waitForInputThreadToStop(); }, true, true },
+    ThreadCase { "closedAndOpenedAtOnceWithNoPortHeld", [](OpenInput& t) { t.output = nullptr; }, true, true }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimulatedSynthOutput, AnOutputOpenedBeforeItsPortWentReachesNothing)
 {

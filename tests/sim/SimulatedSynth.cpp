@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <cmath>
 #include <thread>
 
 // JUCE's own reassembly of raw MIDI bytes; the header opens namespace juce itself.
@@ -13,39 +14,63 @@
 
 namespace sim
 {
-struct Registration
+namespace
 {
-    juce::String inputName;
+// JUCE's ALSA input thread polls with this time-out and looks whether it should end in between.
+constexpr double inputThreadPollMs = 100.0;
+
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+struct Port
+{
+    juce::String name, identifier;
+    // Tells a port from an earlier one listed under the same identifier.
+    int serial;
+};
+
+int countFor(const std::map<juce::String, int>& counts, const juce::String& key)
+{
+    auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+}
+}
+
+struct OpenInput
+{
+    juce::String identifier;
+    int serial;
     juce::MidiInputCallback* callback;
-    const void* owner;
 };
 
 struct SimulatedSynth::State
 {
     mutable std::mutex mutex;
-    // Held while callbacks run and while registrations change, as JUCE's device
-    // manager does, so no registration goes away under a running callback.
+    // Held while callbacks run and while an input closes, as JUCE's ALSA client
+    // does, so that no callback runs once an input's destructor has returned.
     std::recursive_mutex callbackLock;
 
-    juce::StringArray inputs, outputs;
-    // The port now listed under each name. A port that goes away takes its
-    // connections with it; a port listed again under the same name, and so under
-    // the same identifier, is a new port that nothing is connected to, as in ALSA.
-    std::map<juce::String, int> inputPorts, outputPorts;
-    int portsCreated = 0;
-    // Each open input, by name, with the port it was connected to when it was opened.
-    std::map<juce::String, int> openInputs;
+    std::vector<Port> inputs, outputs;
+    std::map<juce::String, juce::String> identifierOfName;
+    std::set<juce::String> knownIdentifiers;
+    int nextClient = 128, portsCreated = 0;
+
+    std::vector<const OpenInput*> openInputs;
     std::set<juce::String> failingOutputs, failingInputs;
-    std::map<juce::String, int> opens, openNow, enables;
-    std::vector<Registration> registrations;
+    std::map<juce::String, int> outputOpenCounts, outputsNow, inputOpenCounts;
     std::vector<SentMessage> sent;
     Responder responder;
     juce::String replyInput;
-    const double startTime = juce::Time::getMillisecondCounterHiRes();
+    const double startTime = nowMs();
+
+    // JUCE's shared input thread and the ALSA client that owns it.
+    enum class Thread { none, running, stopping };
+    Thread thread = Thread::none;
+    double stopAskedAt = 0.0;
+    int startedInputs = 0, portsHeld = 0;
 
     struct Delivery
     {
-        juce::String inputName;
+        juce::String identifier;
         std::vector<std::vector<juce::uint8>> packets;
     };
     std::deque<Delivery> queue;
@@ -54,16 +79,103 @@ struct SimulatedSynth::State
     bool stopping = false;
     std::thread deliveryThread;
 
-    void listPorts(juce::StringArray& listed, std::map<juce::String, int>& ports, const juce::StringArray& names);
-    static bool isLive(const std::map<juce::String, int>& ports, const juce::String& name, int port)
+    juce::String resolve(const juce::String& port) const
     {
-        auto it = ports.find(name);
-        return it != ports.end() && it->second == port;
+        if (knownIdentifiers.count(port) > 0)
+            return port;
+        auto it = identifierOfName.find(port);
+        return it != identifierOfName.end() ? it->second : port;
     }
-    bool inputReceives(const juce::String& name) const
+
+    juce::Array<juce::MidiDeviceInfo> devicesNamed(const juce::StringArray& names)
     {
-        auto it = openInputs.find(name);
-        return it != openInputs.end() && isLive(inputPorts, name, it->second);
+        juce::Array<juce::MidiDeviceInfo> devices;
+        for (const auto& name : names)
+        {
+            auto& identifier = identifierOfName[name];
+            if (identifier.isEmpty())
+                identifier = juce::String(nextClient++) + "-0";
+            devices.add({ name, identifier });
+        }
+        return devices;
+    }
+
+    // A port still listed under its identifier stays the same port; any other is new.
+    void list(std::vector<Port>& ports, const juce::Array<juce::MidiDeviceInfo>& devices)
+    {
+        std::vector<Port> listed;
+        for (const auto& device : devices)
+        {
+            const int serial = liveSerial(ports, device.identifier);
+            listed.push_back({ device.name, device.identifier, serial >= 0 ? serial : ++portsCreated });
+            knownIdentifiers.insert(device.identifier);
+        }
+        ports = std::move(listed);
+    }
+
+    static int liveSerial(const std::vector<Port>& ports, const juce::String& identifier)
+    {
+        for (const auto& port : ports)
+            if (port.identifier == identifier)
+                return port.serial;
+        return -1;
+    }
+
+    static bool fails(const std::set<juce::String>& failing, const Port& port)
+    {
+        return failing.count(port.name) > 0 || failing.count(port.identifier) > 0;
+    }
+
+    void settleThread()
+    {
+        if (thread == Thread::stopping && nowMs() - stopAskedAt >= inputThreadPollMs)
+            thread = Thread::none;
+    }
+
+    bool threadReads()
+    {
+        settleThread();
+        return thread == Thread::running;
+    }
+
+    void inputStarted()
+    {
+        ++portsHeld;
+        settleThread();
+        // A thread still stopping is not started again; once it ends, nothing reads.
+        if (++startedInputs == 1 && thread == Thread::none)
+            thread = Thread::running;
+    }
+
+    void inputStopped()
+    {
+        --portsHeld;
+        settleThread();
+        if (--startedInputs == 0 && thread == Thread::running)
+        {
+            thread = Thread::stopping;
+            stopAskedAt = nowMs();
+        }
+        releaseClientIfIdle();
+    }
+
+    // The ALSA client goes with the last port it holds, and waits for its thread as it goes.
+    void releaseClientIfIdle()
+    {
+        if (portsHeld == 0)
+            thread = Thread::none;
+    }
+
+    std::vector<juce::MidiInputCallback*> receiversOf(const juce::String& identifier)
+    {
+        std::vector<juce::MidiInputCallback*> receivers;
+        if (! threadReads())
+            return receivers;
+        const int serial = liveSerial(inputs, identifier);
+        for (const auto* input : openInputs)
+            if (input->identifier == identifier && input->serial == serial)
+                receivers.push_back(input->callback);
+        return receivers;
     }
 
     void deliverLoop();
@@ -80,36 +192,34 @@ struct SimulatedSynth::State
 
 namespace
 {
-// Receives what the concatenator assembles and hands it on as a device manager
-// would: active sensing dropped, every callback registered for the input called.
+// Receives what the concatenator assembles and hands it to every input open on
+// the port that still receives, looked up anew for each message.
 struct Dispatcher
 {
     SimulatedSynth::State& state;
-    juce::String inputName;
+    juce::String identifier;
 
     void handleIncomingMidiMessage(void*, const juce::MidiMessage& message)
     {
         if (! message.isActiveSense())
-            forEachCallback([&](juce::MidiInputCallback& c) { c.handleIncomingMidiMessage(nullptr, message); });
+            forEachReceiver([&](juce::MidiInputCallback& c) { c.handleIncomingMidiMessage(nullptr, message); });
     }
 
     void handlePartialSysexMessage(void*, const juce::uint8* data, int size, double time)
     {
-        forEachCallback([&](juce::MidiInputCallback& c) { c.handlePartialSysexMessage(nullptr, data, size, time); });
+        forEachReceiver([&](juce::MidiInputCallback& c) { c.handlePartialSysexMessage(nullptr, data, size, time); });
     }
 
     template <typename Call>
-    void forEachCallback(Call&& call)
+    void forEachReceiver(Call&& call)
     {
         std::lock_guard<std::recursive_mutex> l(state.callbackLock);
-        std::vector<juce::MidiInputCallback*> targets;
+        std::vector<juce::MidiInputCallback*> receivers;
         {
             std::lock_guard<std::mutex> s(state.mutex);
-            for (const auto& r : state.registrations)
-                if (r.inputName == inputName)
-                    targets.push_back(r.callback);
+            receivers = state.receiversOf(identifier);
         }
-        for (auto* callback : targets)
+        for (auto* callback : receivers)
             call(*callback);
     }
 };
@@ -117,14 +227,8 @@ struct Dispatcher
 
 void SimulatedSynth::State::deliver(const Delivery& delivery)
 {
-    {
-        std::lock_guard<std::mutex> l(mutex);
-        // A port that is unplugged, or whose input was opened on a port since gone, carries nothing.
-        if (! inputReceives(delivery.inputName))
-            return;
-    }
     juce::MidiDataConcatenator concatenator(256);
-    Dispatcher dispatcher { *this, delivery.inputName };
+    Dispatcher dispatcher { *this, delivery.identifier };
     for (const auto& packet : delivery.packets)
         concatenator.pushMidiData(packet.data(), (int) packet.size(), 0.0, (void*) nullptr, dispatcher);
 }
@@ -154,37 +258,71 @@ void SimulatedSynth::State::deliverLoop()
 
 namespace
 {
+class SimulatedInput : public MidiInputPort
+{
+public:
+    SimulatedInput(std::shared_ptr<SimulatedSynth::State> s, OpenInput opened) : state(std::move(s)), input(std::move(opened))
+    {
+        state->openInputs.push_back(&input);
+        ++state->inputOpenCounts[input.identifier];
+        state->inputStarted();
+    }
+
+    ~SimulatedInput() override
+    {
+        std::lock_guard<std::recursive_mutex> c(state->callbackLock);
+        std::lock_guard<std::mutex> l(state->mutex);
+        auto& open = state->openInputs;
+        open.erase(std::remove(open.begin(), open.end(), &input), open.end());
+        state->inputStopped();
+    }
+
+    bool isConnected() override
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        return SimulatedSynth::State::liveSerial(state->inputs, input.identifier) == input.serial;
+    }
+
+private:
+    std::shared_ptr<SimulatedSynth::State> state;
+    const OpenInput input;
+};
+
 class SimulatedOutput : public MidiOutputPort
 {
 public:
-    SimulatedOutput(std::shared_ptr<SimulatedSynth::State> s, juce::String n, int p)
-        : state(std::move(s)), name(std::move(n)), port(p)
+    SimulatedOutput(std::shared_ptr<SimulatedSynth::State> s, Port p) : state(std::move(s)), port(std::move(p))
     {
+        ++state->outputOpenCounts[port.identifier];
+        ++state->outputsNow[port.identifier];
+        ++state->portsHeld;
     }
 
     ~SimulatedOutput() override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        --state->openNow[name];
+        --state->outputsNow[port.identifier];
+        --state->portsHeld;
+        state->releaseClientIfIdle();
     }
 
     void sendMessageNow(const juce::MidiMessage& message) override
     {
         SimulatedSynth::Responder responder;
-        juce::String replyInput;
+        juce::String replyIdentifier;
         {
             std::lock_guard<std::mutex> l(state->mutex);
             // Sent into a connection that ended with the port it was opened on.
-            if (! SimulatedSynth::State::isLive(state->outputPorts, name, port))
+            if (SimulatedSynth::State::liveSerial(state->outputs, port.identifier) != port.serial)
                 return;
-            state->sent.push_back({ name, message, (juce::Time::getMillisecondCounterHiRes() - state->startTime) / 1000.0 });
+            state->sent.push_back({ port.name, message, (nowMs() - state->startTime) / 1000.0 });
             responder = state->responder;
-            replyInput = state->replyInput;
+            replyIdentifier = state->resolve(state->replyInput);
         }
         if (! responder)
             return;
 
-        SimulatedSynth::State::Delivery delivery { replyInput, {} };
+        SimulatedSynth::State::Delivery delivery { replyIdentifier, {} };
         for (const auto& reply : responder(message))
         {
             auto* bytes = static_cast<const juce::uint8*>(reply.getData());
@@ -196,8 +334,7 @@ public:
 
 private:
     std::shared_ptr<SimulatedSynth::State> state;
-    juce::String name;
-    int port;
+    const Port port;
 };
 
 class SimulatedPorts : public MidiPorts
@@ -205,99 +342,46 @@ class SimulatedPorts : public MidiPorts
 public:
     explicit SimulatedPorts(std::shared_ptr<SimulatedSynth::State> s) : state(std::move(s)) {}
 
-    // Like a device manager going away: its inputs close and their callbacks end.
-    ~SimulatedPorts() override
-    {
-        std::lock_guard<std::recursive_mutex> c(state->callbackLock);
-        std::lock_guard<std::mutex> l(state->mutex);
-        auto& regs = state->registrations;
-        regs.erase(std::remove_if(regs.begin(), regs.end(), [this](const Registration& r) { return r.owner == this; }),
-                   regs.end());
-        for (const auto& name : enabledHere)
-            state->openInputs.erase(name);
-    }
-
-    juce::StringArray getInputNames() override
+    juce::Array<juce::MidiDeviceInfo> getInputs() override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        return state->inputs;
+        juce::Array<juce::MidiDeviceInfo> devices;
+        for (const auto& port : state->inputs)
+            devices.add({ port.name, port.identifier });
+        return devices;
     }
 
     juce::StringArray getOutputNames() override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        return state->outputs;
+        juce::StringArray names;
+        for (const auto& port : state->outputs)
+            names.add(port.name);
+        return names;
     }
 
-    // Like JUCE's device manager: true while it holds an input opened under the
-    // identifier now listed for that name, whether or not that input still receives.
-    bool isMidiInputEnabled(const juce::String& name) override
+    std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier, juce::MidiInputCallback& callback) override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        return isEnabled(name);
-    }
-
-    void enableMidiInput(const juce::String& name) override
-    {
-        std::lock_guard<std::mutex> l(state->mutex);
-        if (! state->inputs.contains(name) || state->failingInputs.count(name) > 0 || isEnabled(name))
-            return;
-        state->openInputs[name] = state->inputPorts[name];
-        enabledHere.insert(name);
-        ++state->enables[name];
-    }
-
-    void disableMidiInput(const juce::String& name) override
-    {
-        std::lock_guard<std::mutex> l(state->mutex);
-        if (enabledHere.erase(name) > 0)
-            state->openInputs.erase(name);
-    }
-
-    bool isMidiInputConnected(const juce::String& name) override
-    {
-        std::lock_guard<std::mutex> l(state->mutex);
-        return ! isEnabled(name) || state->inputReceives(name);
-    }
-
-    void addMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback) override
-    {
-        removeMidiInputCallback(name, callback);
-        std::lock_guard<std::recursive_mutex> c(state->callbackLock);
-        std::lock_guard<std::mutex> l(state->mutex);
-        if (isEnabled(name))
-            state->registrations.push_back({ name, callback, this });
-    }
-
-    void removeMidiInputCallback(const juce::String& name, juce::MidiInputCallback* callback) override
-    {
-        std::lock_guard<std::recursive_mutex> c(state->callbackLock);
-        std::lock_guard<std::mutex> l(state->mutex);
-        auto& regs = state->registrations;
-        regs.erase(std::remove_if(regs.begin(), regs.end(),
-                                  [&](const Registration& r) { return r.inputName == name && r.callback == callback; }),
-                   regs.end());
+        for (const auto& port : state->inputs)
+            if (port.identifier == identifier && ! SimulatedSynth::State::fails(state->failingInputs, port))
+                return std::make_unique<SimulatedInput>(state, OpenInput { identifier, port.serial, &callback });
+        return nullptr;
     }
 
     std::unique_ptr<MidiOutputPort> openOutput(int index) override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        const auto name = state->outputs[index];
-        if (name.isEmpty() || state->failingOutputs.count(name) > 0)
+        if (! juce::isPositiveAndBelow(index, (int) state->outputs.size()))
             return nullptr;
-        ++state->opens[name];
-        ++state->openNow[name];
-        return std::make_unique<SimulatedOutput>(state, name, state->outputPorts[name]);
+        const auto& port = state->outputs[(size_t) index];
+        if (SimulatedSynth::State::fails(state->failingOutputs, port))
+            return nullptr;
+        return std::make_unique<SimulatedOutput>(state, port);
     }
 
 private:
-    bool isEnabled(const juce::String& name) const
-    {
-        return state->inputs.contains(name) && state->openInputs.count(name) > 0;
-    }
-
     std::shared_ptr<SimulatedSynth::State> state;
-    std::set<juce::String> enabledHere;
 };
 }
 
@@ -316,39 +400,46 @@ SimulatedSynth::~SimulatedSynth()
     state->deliveryThread.join();
 }
 
-void SimulatedSynth::State::listPorts(juce::StringArray& listed, std::map<juce::String, int>& ports,
-                                      const juce::StringArray& names)
-{
-    listed = names;
-    for (auto it = ports.begin(); it != ports.end();)
-        it = names.contains(it->first) ? std::next(it) : ports.erase(it);
-    for (const auto& name : names)
-        if (ports.count(name) == 0)
-            ports[name] = ++portsCreated;
-}
-
 void SimulatedSynth::setInputs(const juce::StringArray& names)
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    state->listPorts(state->inputs, state->inputPorts, names);
+    state->list(state->inputs, state->devicesNamed(names));
 }
 
 void SimulatedSynth::setOutputs(const juce::StringArray& names)
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    state->listPorts(state->outputs, state->outputPorts, names);
+    state->list(state->outputs, state->devicesNamed(names));
 }
 
-void SimulatedSynth::setOutputOpenFails(const juce::String& name, bool fails)
+void SimulatedSynth::setInputDevices(const juce::Array<juce::MidiDeviceInfo>& devices)
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    if (fails) state->failingOutputs.insert(name); else state->failingOutputs.erase(name);
+    state->list(state->inputs, devices);
 }
 
-void SimulatedSynth::setInputOpenFails(const juce::String& name, bool fails)
+void SimulatedSynth::setOutputDevices(const juce::Array<juce::MidiDeviceInfo>& devices)
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    if (fails) state->failingInputs.insert(name); else state->failingInputs.erase(name);
+    state->list(state->outputs, devices);
+}
+
+void SimulatedSynth::setOutputOpenFails(const juce::String& port, bool fails)
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    if (fails) state->failingOutputs.insert(port); else state->failingOutputs.erase(port);
+}
+
+void SimulatedSynth::setInputOpenFails(const juce::String& port, bool fails)
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    if (fails) state->failingInputs.insert(port); else state->failingInputs.erase(port);
+}
+
+juce::String SimulatedSynth::identifierOf(const juce::String& port) const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    return state->resolve(port);
 }
 
 std::unique_ptr<MidiPorts> SimulatedSynth::makePorts()
@@ -363,9 +454,14 @@ void SimulatedSynth::setResponder(Responder responder, const juce::String& reply
     state->replyInput = replyInput;
 }
 
-void SimulatedSynth::sendFromSynth(const juce::String& inputName, const std::vector<std::vector<juce::uint8>>& packets)
+void SimulatedSynth::sendFromSynth(const juce::String& input, const std::vector<std::vector<juce::uint8>>& packets)
 {
-    state->enqueue({ inputName, packets });
+    juce::String identifier;
+    {
+        std::lock_guard<std::mutex> l(state->mutex);
+        identifier = state->resolve(input);
+    }
+    state->enqueue({ identifier, packets });
 }
 
 void SimulatedSynth::waitUntilDelivered()
@@ -374,19 +470,26 @@ void SimulatedSynth::waitUntilDelivered()
     state->queueChanged.wait(l, [this] { return state->queue.empty() && state->inFlight == 0; });
 }
 
+void SimulatedSynth::waitForInputThreadToStop()
+{
+    for (;;)
+    {
+        double left;
+        {
+            std::lock_guard<std::mutex> l(state->mutex);
+            state->settleThread();
+            if (state->thread != State::Thread::stopping)
+                return;
+            left = state->stopAskedAt + inputThreadPollMs - nowMs();
+        }
+        juce::Thread::sleep(juce::jmax(1, (int) std::ceil(left)));
+    }
+}
+
 std::vector<SentMessage> SimulatedSynth::sentMessages() const
 {
     std::lock_guard<std::mutex> l(state->mutex);
     return state->sent;
-}
-
-namespace
-{
-int countFor(const std::map<juce::String, int>& counts, const juce::String& name)
-{
-    auto it = counts.find(name);
-    return it == counts.end() ? 0 : it->second;
-}
 }
 
 void SimulatedSynth::clearSentMessages()
@@ -395,37 +498,35 @@ void SimulatedSynth::clearSentMessages()
     state->sent.clear();
 }
 
-int SimulatedSynth::outputOpens(const juce::String& name) const
+int SimulatedSynth::outputOpens(const juce::String& port) const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    return countFor(state->opens, name);
+    return countFor(state->outputOpenCounts, state->resolve(port));
 }
 
-int SimulatedSynth::outputsOpenNow(const juce::String& name) const
+int SimulatedSynth::outputsOpenNow(const juce::String& port) const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    return countFor(state->openNow, name);
+    return countFor(state->outputsNow, state->resolve(port));
 }
 
-int SimulatedSynth::inputEnables(const juce::String& name) const
+int SimulatedSynth::inputOpens(const juce::String& port) const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    return countFor(state->enables, name);
+    return countFor(state->inputOpenCounts, state->resolve(port));
 }
 
-bool SimulatedSynth::isInputEnabled(const juce::String& name) const
+int SimulatedSynth::inputsOpenNow(const juce::String& port) const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    return state->openInputs.count(name) > 0;
+    const auto identifier = state->resolve(port);
+    return (int) std::count_if(state->openInputs.begin(), state->openInputs.end(),
+                               [&](const OpenInput* input) { return input->identifier == identifier; });
 }
 
-int SimulatedSynth::registrations(const juce::String& name) const
+bool SimulatedSynth::inputThreadReads() const
 {
     std::lock_guard<std::mutex> l(state->mutex);
-    int n = 0;
-    for (const auto& r : state->registrations)
-        if (r.inputName == name)
-            ++n;
-    return n;
+    return state->threadReads();
 }
 }

@@ -6,13 +6,24 @@
 #include <memory>
 #include <vector>
 
-// A synthesizer that is not there: named MIDI input and output ports that tests
-// add, remove and reorder; a record of every message that reached it on an
-// output; outputs that can refuse to open; and messages from the synthesizer
-// delivered through the registered input callbacks from a thread of its own,
-// reassembled from raw packets the way JUCE's MIDI inputs do it. Ports come and
-// go as ALSA's do: an input or output opened on a port that has since gone
-// carries nothing, even when a port of the same name and identifier is listed again.
+// A synthesizer that is not there, and the MIDI stack between it and the product
+// as ALSA and JUCE 7 make it on Linux:
+// - named input and output ports that tests list, unlist and reorder, each with
+//   JUCE's identifier ("client-port"); two ports may share a name;
+// - a port that leaves its list takes its connections with it: an input or output
+//   opened on it carries nothing ever after, even when a port of the same name and
+//   identifier is listed again;
+// - all inputs are read by one shared input thread. When the last started input
+//   stops, the thread is only asked to stop and ends within its 100 ms poll; an
+//   input started before it has ended starts no thread, and nothing is read again
+//   until every input has stopped and one starts after the thread has ended. The
+//   thread also ends at once when the product holds no port at all (JUCE's ALSA
+//   client goes away then);
+// - messages from the synthesizer delivered to the open inputs' callbacks from a
+//   thread of its own, reassembled from raw packets the way JUCE's inputs do it.
+//
+// Where a port is named below, a name stands for the identifier it was first
+// listed under by setInputs or setOutputs; an identifier stands for itself.
 namespace sim
 {
 struct SentMessage
@@ -28,12 +39,19 @@ public:
     SimulatedSynth();
     ~SimulatedSynth();
 
-    // The port lists in list order; positions are the ports' indices. A name that
-    // leaves its list takes its port away; one that joins brings a new port.
+    // The port lists in list order; positions are the ports' indices. A name keeps
+    // the identifier it was first listed under, as a device that comes back with
+    // the same client and port numbers does.
     void setInputs(const juce::StringArray& names);
     void setOutputs(const juce::StringArray& names);
-    void setOutputOpenFails(const juce::String& name, bool fails);
-    void setInputOpenFails(const juce::String& name, bool fails);
+    // The same with the identifiers given, as a device that returns under new
+    // client numbers, or two devices of one name, have them.
+    void setInputDevices(const juce::Array<juce::MidiDeviceInfo>& devices);
+    void setOutputDevices(const juce::Array<juce::MidiDeviceInfo>& devices);
+    void setOutputOpenFails(const juce::String& port, bool fails);
+    // The identifier a port stands for.
+    juce::String identifierOf(const juce::String& port) const;
+    void setInputOpenFails(const juce::String& port, bool fails);
 
     // What the product is given in place of the system's ports.
     std::unique_ptr<MidiPorts> makePorts();
@@ -44,19 +62,23 @@ public:
     void setResponder(Responder responder, const juce::String& replyInput);
 
     // Sends raw bytes to the product on an input, split into the given packets.
-    void sendFromSynth(const juce::String& inputName, const std::vector<std::vector<juce::uint8>>& packets);
+    void sendFromSynth(const juce::String& input, const std::vector<std::vector<juce::uint8>>& packets);
     // Blocks until everything queued so far has been handed to the callbacks.
     void waitUntilDelivered();
+    // Blocks until an input thread asked to stop has ended, as it has by the
+    // next detection tick, a second later.
+    void waitForInputThreadToStop();
 
     std::vector<SentMessage> sentMessages() const;
     void clearSentMessages();
-    int outputOpens(const juce::String& name) const;
-    int outputsOpenNow(const juce::String& name) const;
-    int inputEnables(const juce::String& name) const;
-    // Whether the product holds that input open, whether or not it still receives.
-    bool isInputEnabled(const juce::String& name) const;
-    // How many callbacks are registered for that input.
-    int registrations(const juce::String& name) const;
+    int outputOpens(const juce::String& port) const;
+    int outputsOpenNow(const juce::String& port) const;
+    int inputOpens(const juce::String& port) const;
+    // Inputs the product holds open on that port, whether or not they still receive.
+    int inputsOpenNow(const juce::String& port) const;
+    // Whether the shared input thread runs and reads: not while no input is
+    // started, nor while it stops, nor after a start was lost to it.
+    bool inputThreadReads() const;
 
     struct State;
 
