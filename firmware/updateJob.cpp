@@ -2,8 +2,6 @@
 
 #include "shell/GUI.h"
 
-updateJob* updateJob::runningJob = nullptr;
-
 updateJob::updateJob() : juce::ThreadWithProgressWindow("Updating...", true, false, 10000, {}, nullptr) {}
 
 updateJob::~updateJob() = default;
@@ -14,7 +12,7 @@ void updateJob::launchUpdate()
     savedTimerInterval = gui->getTimerInterval();
     gui->updateInProgress = true;
     gui->stopTimer();
-    runningJob = this;
+    gui->runningUpdate = this;
     launchThread(juce::Thread::Priority::normal);
 }
 
@@ -25,20 +23,17 @@ juce::String updateJob::completionText() const
 
 void updateJob::threadComplete(bool)
 {
-    runningJob = nullptr;
+    gui->runningUpdate = nullptr;
     gui->logText(completionText());
     gui->updateInProgress = false;
     gui->startTimer(savedTimerInterval);
     delete this;
 }
 
-void updateJob::finishRunningJob()
+void updateJob::finishNow()
 {
-    if (runningJob == nullptr)
-        return;
-
-    runningJob->waitForThreadToExit(-1);
-    runningJob->getAlertWindow()->exitModalState(1);
-    runningJob->getAlertWindow()->setVisible(false);
-    runningJob->threadComplete(false);
+    waitForThreadToExit(-1);
+    getAlertWindow()->exitModalState(1);
+    getAlertWindow()->setVisible(false);
+    threadComplete(false);
 }

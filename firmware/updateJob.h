@@ -17,9 +17,9 @@ public:
     void launchUpdate();
     void threadComplete(bool userPressedCancel) override;
 
-    // Blocks until the running job's worker, if any, has returned, then ends the job as
-    // the framework's poll would have. For a shutdown: that poll needs the message loop.
-    static void finishRunningJob();
+    // Blocks until the worker has returned, then ends the job as the framework's
+    // poll would have: for a window going away without a message loop to poll.
+    void finishNow();
 
     GUI* gui = nullptr;
 
@@ -29,6 +29,4 @@ protected:
 
 private:
     int savedTimerInterval = 0;
-    // Jobs run one at a time; this one has been launched and has not yet ended.
-    static updateJob* runningJob;
 };

@@ -2,6 +2,7 @@
 
 #include "firmware/HIDBoot.h"
 #include "firmware/firmwarePage.h"
+#include "firmware/updateJob.h"
 #include "patches/patchPage.h"
 #include "shell/Palette.h"
 #include "shell/SystemMidiPorts.h"
@@ -94,6 +95,11 @@ GUI::GUI(std::unique_ptr<MidiPorts> ports) : deviceManager(std::move(ports)), in
 
 GUI::~GUI()
 {
+    // Should anything have ended the message loop under a running job, its worker
+    // still uses the output and the image this component owns.
+    if (runningUpdate != nullptr)
+        runningUpdate->finishNow();
+
     tabbedComponent = nullptr;
     statusLabel = nullptr;
     console = nullptr;

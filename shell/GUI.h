@@ -11,6 +11,7 @@
 #include <memory>
 
 class patchPage;
+class updateJob;
 
 // The main window's content: the two tabs, the console every subsystem reports
 // through, the status line, and the once-a-second search for the synthesizer's
@@ -37,6 +38,8 @@ public:
     void scanMidi();
 
     bool updateInProgress = false;
+    // The update job launched and not yet ended, if any; it ends itself.
+    updateJob* runningUpdate = nullptr;
     std::unique_ptr<MidiOutputPort> midiOutput;
     bool synthConnected = false;
     bool bootloaderConnected = false;

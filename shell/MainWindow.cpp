@@ -1,6 +1,5 @@
 #include "shell/MainWindow.h"
 
-#include "firmware/updateJob.h"
 #include "shell/GUI.h"
 #include "shell/QuitSignalRelay.h"
 
@@ -20,9 +19,6 @@ void ObrixUtilApplication::initialise(const juce::String&)
 
 void ObrixUtilApplication::shutdown()
 {
-    // Should anything have ended the message loop under a running job, its worker still
-    // uses what the window owns.
-    updateJob::finishRunningJob();
     mainWindow = nullptr;
     quitSignals = nullptr;
 }
