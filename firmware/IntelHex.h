@@ -55,7 +55,7 @@ public:
 
     // Loads the image from the stream's current position on; neither closes nor rewinds it.
     int importHex(juce::InputStream& stream);
-    int ImportHexFile(juce::FileInputStream* stream); // the same, for the file the firmware page opened
+    int ImportHexFile(juce::FileInputStream* stream); // the same, for a file stream
 
     // After a failed load the image holds what was read before the failure; crc and
     // firmwareInfo keep the last successful values, except that importNotFirmware empties firmwareInfo.

@@ -4,6 +4,7 @@
 #include "firmware/updateVC.h"
 #include "shell/GUI.h"
 #include "shell/Palette.h"
+#include "shell/RegularFileInputStream.h"
 
 firmwarePage::firmwarePage()
 {
@@ -70,15 +71,15 @@ void firmwarePage::loadFirmwareButtonClicked()
 
 void firmwarePage::loadFirmwareFile(const juce::File& file)
 {
-    juce::FileInputStream stream(file);
-    if (stream.failedToOpen() || file.isDirectory())
+    RegularFileInputStream stream(file);
+    if (! stream.openedOk())
     {
         juce::Logger::writeToLog("failed to open stream");
         return;
     }
 
     log("Loading file " + file.getFileName() + "\n");
-    const int result = intelHex.ImportHexFile(&stream);
+    const int result = intelHex.importHex(stream);
 
     const bool loaded = result == IntelHex::importOk;
     updateButton->setEnabled(loaded);

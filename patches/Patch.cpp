@@ -1,10 +1,7 @@
 #include "patches/Patch.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "shell/RegularFileInputStream.h"
 
-#include <cerrno>
 #include <cstdint>
 
 namespace
@@ -20,54 +17,27 @@ constexpr int lastNamePairOffset = 36;
 
 enum class FileRead { done, failed, tooLarge };
 
-bool readExactly(int fd, juce::MemoryBlock& bytes, size_t size)
-{
-    juce::MemoryBlock buffer(size);
-    size_t got = 0;
-
-    while (got < size)
-    {
-        const auto n = ::read(fd, static_cast<char*>(buffer.getData()) + got, size - got);
-
-        if (n > 0)
-            got += (size_t) n;
-        else if (n == 0 || errno != EINTR)
-            return false;
-    }
-
-    bytes = std::move(buffer);
-    return true;
-}
-
-// Reads a regular file of at most largestPatchFile bytes whole. Nothing else
-// is opened (opening a device can have effects of its own), and what was opened
-// is checked again, without blocking, in case a FIFO or a device took the
-// file's place meanwhile: neither is waited for nor read.
+// Reads a regular file of at most largestPatchFile bytes whole.
 FileRead readPatchFile(const juce::File& file, juce::MemoryBlock& bytes)
 {
-    const auto path = file.getFullPathName();
-    struct stat info;
+    RegularFileInputStream stream(file);
 
-    if (::stat(path.toRawUTF8(), &info) != 0 || ! S_ISREG(info.st_mode))
+    if (! stream.openedOk())
         return FileRead::failed;
 
-    const auto fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const auto size = stream.getTotalLength();
 
-    if (fd < 0)
+    if ((std::uint64_t) size > largestPatchFile)
+        return FileRead::tooLarge;
+
+    juce::MemoryBlock buffer((size_t) size);
+
+    // A file that shrank since it was opened is not the file that was chosen.
+    if (stream.read(buffer.getData(), (int) size) != (int) size)
         return FileRead::failed;
 
-    auto result = FileRead::failed;
-
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-    {
-        if ((std::uintmax_t) info.st_size > largestPatchFile)
-            result = FileRead::tooLarge;
-        else if (readExactly(fd, bytes, (size_t) info.st_size))
-            result = FileRead::done;
-    }
-
-    ::close(fd);
-    return result;
+    bytes = std::move(buffer);
+    return FileRead::done;
 }
 }
 

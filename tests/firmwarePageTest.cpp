@@ -4,12 +4,15 @@
 #include "tests/sim/PatchStore.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/sim/SimulatedSynth.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/FirmwareRig.h"
 #include "tests/support/GuiProbe.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using fixtures::hexText;
 using sim::BootloaderControl;
@@ -95,20 +98,46 @@ TEST_F(FirmwarePageFixture, AFailedLoadAfterAGoodOneDisablesTheUpdate)
     EXPECT_TRUE(page->mainBoardFirmware);
 }
 
+// Only a regular file opens: a FIFO would hold the window until something wrote to it.
 TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
 {
+    sim::ScratchFolder scratch;
+    const auto fifo = scratch / "firmware.hex";
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
     load(firmwareImage("ObrixVC2", 1, 0, 4, 16));
     const auto before = console();
 
-    LogCapture log;
-    page->loadFirmwareFile(juce::File("/nonexistent/folder/firmware.hex"));
-    sim::ScratchFolder folder;
-    page->loadFirmwareFile(folder.folder);
+    const struct
+    {
+        const char* what;
+        juce::File file;
+    } cases[] = {
+        { "missing file", juce::File("/nonexistent/folder/firmware.hex") },
+        { "folder", scratch.folder },
+        { "FIFO without a writer", fifo },
+        { "device", juce::File("/dev/null") },
+    };
 
-    EXPECT_EQ(console(), before);
-    EXPECT_EQ(log.lines, juce::StringArray({ "failed to open stream", "failed to open stream" }));
-    EXPECT_TRUE(page->updateButton->isEnabled());
-    EXPECT_TRUE(page->voiceCardFirmware);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        sim::FifoWatchdog watchdog(c.file);
+        page->loadFirmwareFile(c.file);
+        EXPECT_FALSE(watchdog.stop()) << "the load waited for a writer";
+
+        EXPECT_EQ(console(), before);
+        EXPECT_EQ(log.lines, juce::StringArray({ "failed to open stream" }));
+        EXPECT_TRUE(page->updateButton->isEnabled());
+        EXPECT_TRUE(page->voiceCardFirmware);
+        EXPECT_FALSE(page->mainBoardFirmware);
+    }
+
+    load(firmwareImage("ObrixMBD", 2, 3, 4, 64, ascii("abcd")), "next.hex");
+    EXPECT_EQ(console(), before + "Loading file next.hex\nObrix main board firmware v2.3 (CRC: 0xA0A1)\n\n");
+    EXPECT_TRUE(page->mainBoardFirmware);
+    EXPECT_FALSE(page->voiceCardFirmware);
 }
 
 TEST_F(FirmwarePageFixture, GuardsLeaveTheButtonEnabled)
