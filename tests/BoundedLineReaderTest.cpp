@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -94,6 +96,28 @@ std::string manyLines(const std::vector<std::string>& lineEnds)
     return text;
 }
 
+// The fastest of several readings of every line of `text`, in seconds: other load on the
+// machine only ever adds time.
+double fastestReading(const std::string& text, size_t lineCount)
+{
+    double fastest = 1e9;
+    for (int run = 0; run < 15; ++run)
+    {
+        juce::MemoryInputStream stream(text.data(), text.size(), false);
+        const auto start = std::chrono::steady_clock::now();
+        size_t lines = 0;
+        {
+            BoundedLineReader reader(stream, 1024);
+            std::string_view line;
+            while (reader.next(line))
+                ++lines;
+        }
+        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        EXPECT_EQ(lines, lineCount);
+    }
+    return fastest;
+}
+
 const std::vector<std::pair<const char*, std::string>> texts {
     { "empty", "" },
     { "one line without a line end", "abc" },
@@ -170,4 +194,25 @@ TEST(BoundedLineReader, KeepsALineLongerThanOneReadWholeWhenTheBoundAllows)
     for (const bool trickle : { false, true })
         EXPECT_EQ(readLines(text, trickle, SIZE_MAX, SIZE_MAX).lines, readNextLineSplit(text).lines)
             << (trickle ? "one byte per read" : "");
+}
+
+// A line's end costs what the line is long to find, whichever character it is. A search
+// for each line-end character in turn ran on to the end of the read, on every line, for
+// the characters a file lacked: records ended by CR alone took some thirty times as long
+// to read as with LF, by NUL fifty. Three times leaves room for a busy machine.
+TEST(BoundedLineReader, FindsALinesEndAsFastWhicheverCharacterItIs)
+{
+    const std::string record = ":10000000" + std::string(34, '0'); // a 16-byte data record's length
+    const size_t lineCount = 20000;
+    const auto recordsEndedBy = [&](const std::string& lineEnd)
+    {
+        std::string text;
+        for (size_t n = 0; n < lineCount; ++n)
+            text += record + lineEnd;
+        return text;
+    };
+
+    const double lf = fastestReading(recordsEndedBy("\n"), lineCount);
+    for (const auto& [name, lineEnd] : { std::pair { "CR alone", std::string("\r") }, std::pair { "NUL", nul } })
+        EXPECT_LT(fastestReading(recordsEndedBy(lineEnd), lineCount), 3 * lf) << name << " against LF";
 }
