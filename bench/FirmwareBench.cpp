@@ -1,6 +1,8 @@
 // Benchmarks of the firmware path: loading and checksumming a maximal HEX file, and
 // programming a maximal image into a simulated bootloader that answers at once.
-// Usage: obrix_bench [benchmark flags] [MAXIMAL.hex]; without a file one is made with objcopy.
+// Usage: obrix_bench [benchmark flags] [MAXIMAL.hex ...]; each file given is loaded in a
+// benchmark of its own. Without files one is made with objcopy, which ends its records
+// with CR LF, and from it the same records ended by LF and by CR alone.
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +15,12 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
 using sim::imageSize;
-juce::File maximalHexFile;
 
 // The USB link moves one 64-byte report per millisecond.
 constexpr double usbSecondsForMaximalImage = imageSize / 64 / 1000.0;
@@ -29,7 +32,7 @@ fixtures::Bytes maximalImage(std::uint16_t blockSize)
     return image;
 }
 
-void loadMaximalHex(benchmark::State& state)
+void loadMaximalHex(benchmark::State& state, const juce::File& maximalHexFile)
 {
     auto hex = std::make_unique<IntelHex>();
     for (auto _ : state)
@@ -80,28 +83,54 @@ void programMaximalImage(benchmark::State& state)
     // How many times longer the USB link alone needs for the image than the whole run here.
     state.counters["usb_link_x"] = usbSecondsForMaximalImage / perRun;
 }
-}
 
-BENCHMARK(loadMaximalHex)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(programMaximalImage)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same lines with other line ends, as a file saved by another tool or system has them.
+std::string withLineEnds(const std::string& crlfText, const char* lineEnd)
+{
+    std::string text;
+    text.reserve(crlfText.size());
+    for (const char c : crlfText)
+    {
+        if (c == '\n')
+            text += lineEnd;
+        else if (c != '\r')
+            text += c;
+    }
+    return text;
+}
+}
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
 
+    std::vector<juce::File> maximalHexFiles;
     std::unique_ptr<sim::TempFile> made;
-    if (argc > 1)
-    {
-        maximalHexFile = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(juce::CharPointer_UTF8(argv[1])));
-    }
-    else
+    for (int i = 1; i < argc; ++i)
+        maximalHexFiles.push_back(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(juce::CharPointer_UTF8(argv[i]))));
+    if (maximalHexFiles.empty())
     {
         made = std::make_unique<sim::TempFile>("image.bin");
         made->write(maximalImage(256));
-        maximalHexFile = made->scratch / "max.hex";
-        if (! fixtures::run("objcopy -I binary -O ihex '" + made->path() + "' '" + maximalHexFile.getFullPathName().toStdString() + "'"))
+        const auto crlf = made->scratch / "max-crlf.hex";
+        if (! fixtures::run("objcopy -I binary -O ihex '" + made->path() + "' '" + crlf.getFullPathName().toStdString() + "'"))
             return 1;
+        const auto text = crlf.loadFileAsString().toStdString();
+        maximalHexFiles.push_back(crlf);
+        for (const auto& [name, lineEnd] : { std::pair { "max-lf.hex", "\n" }, std::pair { "max-cr.hex", "\r" } })
+        {
+            const auto file = made->scratch / name;
+            const auto variant = withLineEnds(text, lineEnd);
+            sim::writeFile(file, sim::Bytes(variant.begin(), variant.end()));
+            maximalHexFiles.push_back(file);
+        }
     }
+
+    for (const auto& file : maximalHexFiles)
+        benchmark::RegisterBenchmark(("loadMaximalHex/" + file.getFileName()).toRawUTF8(), loadMaximalHex, file)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("programMaximalImage", programMaximalImage)
+        ->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,7 +3,7 @@
 #include <cstring>
 
 BoundedLineReader::BoundedLineReader(juce::InputStream& s, size_t longest)
-    : stream(s), longestKept(longest), bufferPosition(s.getPosition()), buffer(capacity)
+    : stream(s), longestKept(longest), bufferPosition(s.getPosition()), buffer(capacity + 1)
 {
 }
 
@@ -74,22 +74,21 @@ bool BoundedLineReader::refill(size_t& keepFrom, size_t& other)
     if (size == capacity)
     {
         capacity *= 2;
-        buffer.realloc(capacity);
+        buffer.realloc(capacity + 1);
     }
     const int got = stream.read(buffer + size, (int) juce::jmin(capacity - size, (size_t) 0x40000000));
-    if (got <= 0)
-        return false;
-    size += (size_t) got;
-    return true;
+    if (got > 0)
+        size += (size_t) got;
+    buffer[size] = '\0';
+    return got > 0;
 }
 
-// Three library searches, each over what the one before left, rather than a loop over
-// every character: reading the lines is most of the time a load takes.
+// One search that stops at whichever line-end character comes first, so that a line's end
+// costs what the line is long to find. A search for each character in turn runs on to the
+// end of the buffer, on every line, for the characters the file lacks: a file of CR alone
+// loaded several times slower. The NUL behind the buffered bytes ends the search there; a
+// NUL among them ends a line anyway.
 size_t BoundedLineReader::findLineEnd(size_t from) const
 {
-    size_t end = size;
-    for (const char lineEnd : { '\n', '\r', '\0' })
-        if (const auto* at = static_cast<const char*>(std::memchr(buffer + from, lineEnd, end - from)))
-            end = (size_t) (at - buffer);
-    return end;
+    return from + std::strcspn(buffer + from, "\r\n");
 }

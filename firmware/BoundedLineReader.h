@@ -26,7 +26,7 @@ private:
     const size_t longestKept;
     juce::int64 bufferPosition;     // stream position of buffer[0] (of what follows a cut line's head)
     size_t capacity = 1 << 16;
-    juce::HeapBlock<char> buffer;
+    juce::HeapBlock<char> buffer;   // capacity bytes and a NUL behind the last one read, for findLineEnd
     size_t size = 0, pos = 0;
 
     JUCE_DECLARE_NON_COPYABLE(BoundedLineReader)
