@@ -20,15 +20,15 @@
 
 namespace
 {
-using sim::imageSize;
+using support::imageSize;
 
 // The USB link moves one 64-byte report per millisecond.
 constexpr double usbSecondsForMaximalImage = imageSize / 64 / 1000.0;
 
-fixtures::Bytes maximalImage(std::uint16_t blockSize)
+support::Bytes maximalImage(std::uint16_t blockSize)
 {
-    auto image = fixtures::pattern(imageSize, 17);
-    fixtures::put(image, 0x3F000, fixtures::infoBlock("ObrixMB2", 1, 0, imageSize, blockSize));
+    auto image = support::pattern(imageSize, 17);
+    support::put(image, 0x3F000, support::infoBlock("ObrixMB2", 1, 0, imageSize, blockSize));
     return image;
 }
 
@@ -51,7 +51,7 @@ void programMaximalImage(benchmark::State& state)
     using Sim = sim::BootloaderControl;
     const auto blockSize = static_cast<std::uint16_t>(state.range(0));
     auto hex = std::make_unique<IntelHex>();
-    if (fixtures::loadText(*hex, fixtures::hexText(maximalImage(blockSize))) != IntelHex::importOk)
+    if (support::loadText(*hex, support::hexText(maximalImage(blockSize))) != IntelHex::importOk)
     {
         state.SkipWithError("image did not load");
         return;
@@ -73,7 +73,7 @@ void programMaximalImage(benchmark::State& state)
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
-        if (boot->open(sim::bootloaderVendorId, sim::bootloaderProductId) != HIDBoot::bootOk || boot->UpdateFirmware(hex.get()) != HIDBoot::bootOk)
+        if (boot->open(support::bootloaderVendorId, support::bootloaderProductId) != HIDBoot::bootOk || boot->UpdateFirmware(hex.get()) != HIDBoot::bootOk)
             state.SkipWithError("update failed");
         measured += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -105,15 +105,15 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     std::vector<juce::File> maximalHexFiles;
-    std::unique_ptr<sim::TempFile> made;
+    std::unique_ptr<support::TempFile> made;
     for (int i = 1; i < argc; ++i)
         maximalHexFiles.push_back(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(juce::CharPointer_UTF8(argv[i]))));
     if (maximalHexFiles.empty())
     {
-        made = std::make_unique<sim::TempFile>("image.bin");
+        made = std::make_unique<support::TempFile>("image.bin");
         made->write(maximalImage(256));
         const auto crlf = made->scratch / "max-crlf.hex";
-        if (! fixtures::run("objcopy -I binary -O ihex '" + made->path() + "' '" + crlf.getFullPathName().toStdString() + "'"))
+        if (! support::run("objcopy -I binary -O ihex '" + made->path() + "' '" + crlf.getFullPathName().toStdString() + "'"))
             return 1;
         const auto text = crlf.loadFileAsString().toStdString();
         maximalHexFiles.push_back(crlf);
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
         {
             const auto file = made->scratch / name;
             const auto variant = withLineEnds(text, lineEnd);
-            sim::writeFile(file, sim::Bytes(variant.begin(), variant.end()));
+            support::writeFile(file, sim::Bytes(variant.begin(), variant.end()));
             maximalHexFiles.push_back(file);
         }
     }

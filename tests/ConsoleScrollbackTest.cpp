@@ -50,7 +50,7 @@ struct LongConsole : ::testing::Test
         }
     }
 
-    juce::TextEditor& console() { return sim::consoleOf(*gui); }
+    juce::TextEditor& console() { return support::consoleOf(*gui); }
     juce::String text() { return console().getText(); }
 
     sim::SimulatedSynth synth;

@@ -45,14 +45,14 @@ std::vector<Fault> allFaults()
     return faults;
 }
 
-class BootloaderFaults : public sim::FirmwarePageFixture, public ::testing::WithParamInterface<Fault> {};
+class BootloaderFaults : public support::FirmwarePageFixture, public ::testing::WithParamInterface<Fault> {};
 }
 
 TEST_P(BootloaderFaults, EveryFaultEndsWithItsResultAndAClearedFlag)
 {
     const auto& f = GetParam();
     connectBootloader();
-    load(sim::firmwareImage("ObrixMBD", 1, 0, 256, 64, fixtures::pattern(32), 256));
+    load(support::firmwareImage("ObrixMBD", 1, 0, 256, 64, support::pattern(32), 256));
     const auto afterLoad = console();
 
     if (f.unplug)

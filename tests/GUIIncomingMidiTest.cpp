@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace sim;
+using namespace support;
 
 namespace
 {

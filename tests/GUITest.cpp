@@ -12,7 +12,7 @@
 #include <functional>
 
 using sim::BootloaderControl;
-using sim::banner;
+using support::banner;
 
 namespace
 {
@@ -31,7 +31,7 @@ struct GuiOnSim
 
     ~GuiOnSim() { BootloaderControl::reset(); }
 
-    void tick() { sim::detectionTick(*gui, synth); }
+    void tick() { support::detectionTick(*gui, synth); }
 
     // Which output the GUI holds, told by where a message sent on it arrives.
     juce::String heldOutput()
@@ -56,25 +56,25 @@ TEST(GUIStartup, ConsoleHoldsTheBannerAndTheStatusLineWaitsForTheFirstTick)
     sim::SimulatedSynth synth;
     GUI gui(synth.makePorts());
 
-    EXPECT_EQ(sim::consoleText(gui), banner);
-    EXPECT_EQ(sim::consoleOf(gui).getCaretPosition(), banner.length());
-    EXPECT_EQ(sim::statusText(gui), "");
+    EXPECT_EQ(support::consoleText(gui), banner);
+    EXPECT_EQ(support::consoleOf(gui).getCaretPosition(), banner.length());
+    EXPECT_EQ(support::statusText(gui), "");
     EXPECT_EQ(gui.getWidth(), 600);
     EXPECT_EQ(gui.getHeight(), 376);
-    EXPECT_EQ(gui.getTimerInterval(), sim::detectionIntervalMs);
+    EXPECT_EQ(gui.getTimerInterval(), support::detectionIntervalMs);
 
-    auto& tabs = sim::tabsOf(gui);
+    auto& tabs = support::tabsOf(gui);
     EXPECT_EQ(tabs.getCurrentTabIndex(), 0);
     EXPECT_EQ(tabs.getTabNames(), juce::StringArray({ "  Firmware Update  ", "Patch Manager" }));
     EXPECT_EQ(tabs.getBounds(), juce::Rectangle<int>(0, 0, 608, 152));
-    EXPECT_EQ(sim::consoleOf(gui).getBounds(), juce::Rectangle<int>(8, 184, 592, 160));
-    EXPECT_TRUE(sim::consoleOf(gui).isReadOnly());
+    EXPECT_EQ(support::consoleOf(gui).getBounds(), juce::Rectangle<int>(8, 184, 592, 160));
+    EXPECT_TRUE(support::consoleOf(gui).isReadOnly());
 
     juce::Thread::sleep(200);
-    sim::pump(300);
-    EXPECT_EQ(sim::statusText(gui), "") << "nothing is shown before a second has passed";
-    EXPECT_TRUE(sim::pumpUntil([&] { return sim::statusText(gui).isNotEmpty(); }, 2000));
-    EXPECT_EQ(sim::statusText(gui), "No Device Detected");
+    support::pump(300);
+    EXPECT_EQ(support::statusText(gui), "") << "nothing is shown before a second has passed";
+    EXPECT_TRUE(support::pumpUntil([&] { return support::statusText(gui).isNotEmpty(); }, 2000));
+    EXPECT_EQ(support::statusText(gui), "No Device Detected");
 }
 
 TEST(GUIStartup, PaintingKeepsToTheComponentsColours)
@@ -117,7 +117,7 @@ TEST_P(Detection, OneTickShowsWhatItFound)
 
     sim.tick();
 
-    EXPECT_EQ(sim::statusText(*sim.gui), c.status);
+    EXPECT_EQ(support::statusText(*sim.gui), c.status);
     EXPECT_EQ(sim.gui->synthConnected, c.synthConnected);
     EXPECT_EQ(sim.gui->bootloaderConnected, c.bootloaderConnected);
     EXPECT_EQ(BootloaderControl::enumerationCount() - enumerationsBefore, c.usbEnumerations);
@@ -149,13 +149,13 @@ TEST(GUIDetection, TheBootloaderFlagKeepsItsValueWhileTheSynthIsConnected)
     BootloaderControl::unplug();
     sim.synth.setInputs({ "Obrix" });
     sim.tick();
-    EXPECT_EQ(sim::statusText(*sim.gui), "Obrix Connected");
+    EXPECT_EQ(support::statusText(*sim.gui), "Obrix Connected");
     EXPECT_TRUE(sim.gui->bootloaderConnected) << "no USB check while the synthesizer's input exists";
 
     sim.synth.setInputs({});
     sim.tick();
     EXPECT_FALSE(sim.gui->bootloaderConnected);
-    EXPECT_EQ(sim::statusText(*sim.gui), "No Device Detected");
+    EXPECT_EQ(support::statusText(*sim.gui), "No Device Detected");
 }
 
 TEST(GUIDetection, OnlyTheFirstMatchingInputIsEnabled)
@@ -198,7 +198,7 @@ TEST(GUIDetection, AFailedOpenOfTheLastMatchingOutputLeavesNoOutput)
     EXPECT_EQ(sim.synth.outputsOpenNow("Obrix A"), 0);
     EXPECT_EQ(sim.synth.outputsOpenNow("Obrix B"), 0) << "the old output was closed";
     EXPECT_TRUE(sim.gui->synthConnected);
-    EXPECT_EQ(sim::statusText(*sim.gui), "Obrix Connected");
+    EXPECT_EQ(support::statusText(*sim.gui), "Obrix Connected");
 
     sim.synth.setOutputOpenFails("Obrix B", false);
     sim.synth.setOutputOpenFails("Obrix A", true);
@@ -216,7 +216,7 @@ TEST(GUIDetection, AnInputThatGoesIsClosedAndOpenedAnewWhenItComesBack)
     sim.synth.setOutputs({});
     sim.tick();
     EXPECT_FALSE(sim.gui->synthConnected);
-    EXPECT_EQ(sim::statusText(*sim.gui), "No Device Detected");
+    EXPECT_EQ(support::statusText(*sim.gui), "No Device Detected");
     EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 0);
     EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 0);
     EXPECT_NE(sim.gui->midiOutput, nullptr) << "the output of the last scan that found the input stays";
@@ -237,7 +237,7 @@ TEST(GUIDetection, AnInputThatCannotBeOpenedIsTriedAgainOnEveryScan)
     sim.synth.setInputOpenFails("Obrix In", true);
     sim.synth.setInputs({ "Obrix In" });
     sim.tick();
-    EXPECT_EQ(sim::statusText(*sim.gui), "Obrix Connected");
+    EXPECT_EQ(support::statusText(*sim.gui), "Obrix Connected");
     EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 0);
 
     sim.synth.setInputOpenFails("Obrix In", false);
@@ -284,11 +284,11 @@ namespace
 {
 // A synthesizer whose ports can go away and come back, asked for a patch the
 // way a user does it.
-struct ReconnectingSynth : sim::PatchRig
+struct ReconnectingSynth : support::PatchRig
 {
     ReconnectingSynth() { store.store(2, 7, sim::patchMessage(2, 7, "Pad")); }
 
-    void tick() { sim::detectionTick(*gui, synth); }
+    void tick() { support::detectionTick(*gui, synth); }
 
     void listPorts(const juce::StringArray& names)
     {
@@ -333,7 +333,7 @@ juce::Array<juce::MidiDeviceInfo> portsNamedAlike(const juce::StringArray& ident
 {
     juce::Array<juce::MidiDeviceInfo> devices;
     for (const auto& identifier : identifiers)
-        devices.add({ sim::synthPort, identifier });
+        devices.add({ support::synthPort, identifier });
     return devices;
 }
 
@@ -356,7 +356,7 @@ TEST_P(SynthesizerReturns, TheSynthesizerInUseAfterwardsIsHeard)
     c.goAndReturn(rig);
     rig.tick();
 
-    EXPECT_EQ(sim::statusText(*rig.gui), "Obrix Connected");
+    EXPECT_EQ(support::statusText(*rig.gui), "Obrix Connected");
     EXPECT_TRUE(rig.loadAnswered());
     EXPECT_EQ(rig.synth.inputsOpenNow(c.inUse), 1) << "the dead input is closed once the new one has started";
 
@@ -370,20 +370,20 @@ INSTANTIATE_TEST_SUITE_P(GUIReconnection, SynthesizerReturns, ::testing::Values(
     ReturnCase { "goneAndBackWithinOneTick", [](ReconnectingSynth& rig)
         {
             rig.listPorts({});
-            rig.listPorts({ sim::synthPort });
-        }, sim::synthPort },
+            rig.listPorts({ support::synthPort });
+        }, support::synthPort },
     ReturnCase { "goneForATickThenBack", [](ReconnectingSynth& rig)
         {
             rig.listPorts({});
             rig.tick();
-            EXPECT_EQ(sim::statusText(*rig.gui), "No Device Detected");
-            EXPECT_EQ(rig.synth.inputsOpenNow(sim::synthPort), 0);
-            rig.listPorts({ sim::synthPort });
-        }, sim::synthPort },
+            EXPECT_EQ(support::statusText(*rig.gui), "No Device Detected");
+            EXPECT_EQ(rig.synth.inputsOpenNow(support::synthPort), 0);
+            rig.listPorts({ support::synthPort });
+        }, support::synthPort },
     ReturnCase { "firstOfTwoUnpluggedTheOtherNamedApart", [](ReconnectingSynth& rig)
         {
             // Requests already go to the last matching output, the other one's.
-            rig.listPorts({ sim::synthPort, otherSynth });
+            rig.listPorts({ support::synthPort, otherSynth });
             rig.synth.setResponder(rig.store.responder(), otherSynth);
             rig.tick();
             rig.listPorts({ otherSynth });
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(GUIReconnection, SynthesizerReturns, ::testing::Values(
     ReturnCase { "firstOfTwoUnpluggedBothNamedAlike", [](ReconnectingSynth& rig)
         {
             // The one in use stays the port it was; another of its name joins it.
-            const auto inUse = rig.synth.identifierOf(sim::synthPort);
+            const auto inUse = rig.synth.identifierOf(support::synthPort);
             listAlike(rig, { inUse, secondOfOneName });
             rig.synth.setResponder(rig.store.responder(), secondOfOneName);
             rig.tick();
@@ -412,8 +412,8 @@ TEST(GUIReconnection, ASecondSynthesizerThatAppearsWhileTheFirstIsGoneIsUsedAndT
     ReconnectingSynth rig;
     rig.listPorts({});
     rig.tick();
-    EXPECT_EQ(rig.synth.inputsOpenNow(sim::synthPort), 0);
-    EXPECT_EQ(rig.synth.inputsOpenNow(sim::synthPort), 0);
+    EXPECT_EQ(rig.synth.inputsOpenNow(support::synthPort), 0);
+    EXPECT_EQ(rig.synth.inputsOpenNow(support::synthPort), 0);
 
     rig.listPorts({ secondPort });
     rig.synth.setResponder(rig.store.responder(), secondPort);
@@ -421,12 +421,12 @@ TEST(GUIReconnection, ASecondSynthesizerThatAppearsWhileTheFirstIsGoneIsUsedAndT
     EXPECT_TRUE(rig.loadAnswered()) << "the second one answers";
 
     // The first comes back ahead of it in the list; its output is the last matching one.
-    rig.synth.setInputs({ sim::synthPort, secondPort });
-    rig.synth.setOutputs({ secondPort, sim::synthPort });
-    rig.synth.setResponder(rig.store.responder(), sim::synthPort);
+    rig.synth.setInputs({ support::synthPort, secondPort });
+    rig.synth.setOutputs({ secondPort, support::synthPort });
+    rig.synth.setResponder(rig.store.responder(), support::synthPort);
     rig.tick();
-    EXPECT_EQ(rig.synth.inputOpens(sim::synthPort), 2);
-    EXPECT_EQ(rig.synth.inputsOpenNow(sim::synthPort), 1);
+    EXPECT_EQ(rig.synth.inputOpens(support::synthPort), 2);
+    EXPECT_EQ(rig.synth.inputsOpenNow(support::synthPort), 1);
     EXPECT_EQ(rig.synth.inputsOpenNow(secondPort), 1) << "the name at the remembered position was the first one's";
     EXPECT_TRUE(rig.loadAnswered()) << "the first one answers, once";
 }
@@ -436,22 +436,22 @@ TEST(GUIConsole, LoggedTextsJoinAtTheCaret)
     GuiOnSim sim;
     sim.gui->logText("Updating...");
     sim.gui->logText("Complete.\n\n");
-    EXPECT_EQ(sim::consoleText(*sim.gui), banner + "Updating...Complete.\n\n");
+    EXPECT_EQ(support::consoleText(*sim.gui), banner + "Updating...Complete.\n\n");
 }
 
 TEST(GUIConsole, TextLoggedBeforeTheMessageLoopRunsStays)
 {
     GuiOnSim sim;
     sim.gui->logText("Loading file a.hex\n");
-    sim::pump(50);
+    support::pump(50);
     sim.gui->logText("Error in file a.hex\n\n");
-    EXPECT_EQ(sim::consoleText(*sim.gui), banner + "Loading file a.hex\nError in file a.hex\n\n");
+    EXPECT_EQ(support::consoleText(*sim.gui), banner + "Loading file a.hex\nError in file a.hex\n\n");
 }
 
 TEST(GUIConsole, AClickMovesWhereTextGoesAndASelectionIsReplaced)
 {
     GuiOnSim sim;
-    auto& console = sim::consoleOf(*sim.gui);
+    auto& console = support::consoleOf(*sim.gui);
     console.setText("first line\nsecond line\n", false);
     console.moveCaretToEnd();
 
@@ -475,7 +475,7 @@ TEST(GUIConsole, AClickMovesWhereTextGoesAndASelectionIsReplaced)
 TEST(GUIConsole, TypingChangesNothing)
 {
     GuiOnSim sim;
-    auto& console = sim::consoleOf(*sim.gui);
+    auto& console = support::consoleOf(*sim.gui);
     console.keyPressed(juce::KeyPress('a', juce::ModifierKeys(), 'a'));
     console.keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
     console.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));

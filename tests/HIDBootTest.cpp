@@ -9,15 +9,14 @@
 #include <chrono>
 #include <thread>
 
-using namespace fixtures;
+using namespace support;
 using Sim = sim::BootloaderControl;
 using sim::Misbehaviour;
 using sim::SentReport;
 
 namespace
 {
-constexpr unsigned short vendorId = sim::bootloaderVendorId, productId = sim::bootloaderProductId;
-using sim::imageSize;
+constexpr unsigned short vendorId = bootloaderVendorId, productId = bootloaderProductId;
 constexpr std::uint8_t ping = 0x0C, info = 0x05, begin = 0x03, writeBlock = 0x07, checksum = 0x04, reset = 0x0E;
 
 using Clock = std::chrono::steady_clock;

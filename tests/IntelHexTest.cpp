@@ -10,8 +10,7 @@
 #include <cctype>
 #include <cstring>
 
-using namespace fixtures;
-using sim::imageSize;
+using namespace support;
 
 namespace
 {
@@ -73,13 +72,13 @@ class IntelHexTest : public ::testing::Test
 protected:
     std::unique_ptr<IntelHex> hex = std::make_unique<IntelHex>();
 
-    int loadText(const std::string& text) { return fixtures::loadText(*hex, text); }
+    int loadText(const std::string& text) { return support::loadText(*hex, text); }
 
     // Loads what a HEX writer makes of `image`: `command` names the binary it reads as {bin}
     // and the HEX file it writes as {hex}.
     int loadWrittenBy(std::string command, const Bytes& image)
     {
-        sim::TempFile bin("image.bin");
+        TempFile bin("image.bin");
         bin.write(image);
         const juce::File hexFile = bin.scratch / "image.hex";
         command = replaceFirst(command, "{bin}", "'" + bin.path() + "'");

@@ -102,7 +102,7 @@ struct VoiceCardJobProgram
     }
 
     sim::SimulatedSynth synth;
-    sim::TempFile file;
+    support::TempFile file;
     ScriptedProgram program;
 
 private:
@@ -119,14 +119,14 @@ private:
     void startJob(ObrixUtilApplication& app)
     {
         auto& gui = guiOf(app);
-        auto* page = dynamic_cast<firmwarePage*>(sim::tabsOf(gui).getTabContentComponent(0));
-        file.write(fixtures::hexText(sim::firmwareImage("ObrixVC2", 1, 0, 4, 64, sim::ascii("abcd"))));
+        auto* page = dynamic_cast<firmwarePage*>(support::tabsOf(gui).getTabContentComponent(0));
+        file.write(support::hexText(support::firmwareImage("ObrixVC2", 1, 0, 4, 64, support::ascii("abcd"))));
         page->loadFirmwareFile(file.file);
         if (! page->voiceCardFirmware)
             fail("the voice-card file did not load");
 
-        synth.setInputs({ sim::synthPort });
-        synth.setOutputs({ sim::synthPort });
+        synth.setInputs({ support::synthPort });
+        synth.setOutputs({ support::synthPort });
         gui.midiOutput = synth.makePorts()->openOutput(0);
         gui.synthConnected = true;
         page->updateVoicecard();
@@ -175,7 +175,7 @@ TEST(MainWindowDeathTest, EveryQuitRequestIsIgnoredWhileAnUpdateRunsAndHonouredA
             app.mainWindow->closeButtonPressed();
             app.systemRequestedQuit();
             app.perform(juce::ApplicationCommandTarget::InvocationInfo(juce::StandardApplicationCommandIDs::quit));
-            sim::pump(200);
+            support::pump(200);
             if (messages->hasStopMessageBeenSent() || app.mainWindow == nullptr)
                 std::_Exit(3);
 

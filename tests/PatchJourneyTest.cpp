@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace sim;
+using namespace support;
 
 // One user's way through the patch side, start to end, with the detection timer
 // running and every file chosen in its dialog.

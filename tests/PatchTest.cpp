@@ -40,9 +40,9 @@ Bytes dropLast(Bytes b)
     return b;
 }
 
-const Bytes& head = sim::messageHead;
+const Bytes& head = support::messageHead;
 const Bytes params = { 0x01, 0x7F, 0x00, 0x40 };
-const Bytes& tail = sim::messageTail;
+const Bytes& tail = support::messageTail;
 
 // A patch that differs in every member from what any case below would commit.
 const Bytes previous = head + Bytes { 0x44, 0x09 } + sim::namePairs("Old") + params + tail;
@@ -187,7 +187,7 @@ TEST_F(PatchParse, LoadFileParsesTheWholeFile)
 
 TEST_F(PatchParse, LoadFileTakesARegularFileOfUpToOneMebibyte)
 {
-    const sim::ScratchFolder scratch;
+    const support::ScratchFolder scratch;
     const auto& folder = scratch.folder;
     ASSERT_TRUE(folder.isDirectory());
     const auto message = head + Bytes { 0x43, 0x05 } + sim::namePairs("Lead Synth") + params + tail;
@@ -209,7 +209,7 @@ TEST_F(PatchParse, LoadFileTakesARegularFileOfUpToOneMebibyte)
 
 TEST_F(PatchParse, LoadFileFailures)
 {
-    const sim::ScratchFolder scratch;
+    const support::ScratchFolder scratch;
     const auto& folder = scratch.folder;
     ASSERT_TRUE(folder.isDirectory());
     const auto emptyFile = folder.getChildFile("empty.syx");

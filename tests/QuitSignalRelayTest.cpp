@@ -47,7 +47,7 @@ TEST(QuitSignalRelayDeathTest, EachSignalBecomesARequestOnTheMessageThreadUntilT
                 {
                     const int before = requests;
                     ::kill(::getpid(), signalNumber);
-                    if (! sim::pumpUntil([&] { return requests > before; }, 10000))
+                    if (! support::pumpUntil([&] { return requests > before; }, 10000))
                         fail("a signal did not become a quit request");
                 }
                 if (! allOnMessageThread)

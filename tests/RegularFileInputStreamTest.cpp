@@ -19,7 +19,7 @@ std::string readText(RegularFileInputStream& stream, int count)
 // the page and patch tests see neither the position nor a seek.
 TEST(RegularFileInputStream, ReadsSeeksAndEndsWhereAFileStreamWould)
 {
-    sim::TempFile file("stream.bin");
+    support::TempFile file("stream.bin");
     file.write(std::string("0123456789"));
 
     RegularFileInputStream stream(file.file);
@@ -45,7 +45,7 @@ TEST(RegularFileInputStream, ReadsSeeksAndEndsWhereAFileStreamWould)
 // the size a reader checked before reading stays the most it gets.
 TEST(RegularFileInputStream, WhatAFileGainsAfterOpeningIsNotRead)
 {
-    sim::TempFile file("growing.bin");
+    support::TempFile file("growing.bin");
     file.write(std::string("abc"));
 
     RegularFileInputStream stream(file.file);

@@ -50,7 +50,7 @@ struct OpenInput : ::testing::Test
         synth.setInputs({ port });
     }
 
-    const juce::String port = sim::synthPort;
+    const juce::String port = support::synthPort;
     sim::SimulatedSynth synth;
     std::unique_ptr<MidiPorts> ports = synth.makePorts();
     CountingCallback callback;
@@ -154,14 +154,14 @@ INSTANTIATE_TEST_SUITE_P(SimulatedSynth, SharedInputThread, ::testing::Values(
 TEST(SimulatedSynthOutput, AnOutputOpenedBeforeItsPortWentReachesNothing)
 {
     sim::SimulatedSynth synth;
-    synth.setOutputs({ sim::synthPort });
+    synth.setOutputs({ support::synthPort });
     auto ports = synth.makePorts();
     auto early = ports->openOutput(0);
     early->sendMessageNow(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
     ASSERT_EQ(synth.sentMessages().size(), 1u);
 
     synth.setOutputs({});
-    synth.setOutputs({ sim::synthPort });
+    synth.setOutputs({ support::synthPort });
     early->sendMessageNow(juce::MidiMessage::noteOn(1, 61, (juce::uint8) 100));
     EXPECT_EQ(synth.sentMessages().size(), 1u);
 

@@ -33,7 +33,7 @@ TEST(VoiceCardStream, BootLoadAndResetMessages)
 TEST_P(VoiceCardWrites, EveryWrittenByteUpToTheLastGoesOutAsNibblesWithItsSum)
 {
     const auto& c = GetParam();
-    std::vector<juce::uint8> image(sim::imageSize, 0xFF);
+    std::vector<juce::uint8> image(support::imageSize, 0xFF);
     for (size_t i = 0; i < c.imageStart.size(); ++i)
         image[i] = (juce::uint8) c.imageStart[i];
 
@@ -60,13 +60,13 @@ INSTANTIATE_TEST_SUITE_P(VoiceCardStream, VoiceCardWrites, ::testing::Values(
 
 TEST(VoiceCardStream, AFullImageStaysInsideTheSysExDataRange)
 {
-    std::vector<juce::uint8> image(sim::imageSize);
+    std::vector<juce::uint8> image(support::imageSize);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = (juce::uint8) (i * 131 + (i >> 8));
     const juce::uint32 last = 0x40FFF, blockSize = 200;
 
     const auto count = VoiceCardStream::writeMessageCount(last, blockSize);
-    EXPECT_EQ(count, (sim::imageSize + blockSize - 1) / blockSize);
+    EXPECT_EQ(count, (support::imageSize + blockSize - 1) / blockSize);
     size_t carried = 0;
     for (juce::uint32 m = 0; m < count; ++m)
     {
@@ -77,5 +77,5 @@ TEST(VoiceCardStream, AFullImageStaysInsideTheSysExDataRange)
         for (juce::uint32 i = 0; i < blockSize && m * blockSize + i <= last; ++i, ++carried)
             ASSERT_EQ((bytes[6 + 2 * i] << 4) | bytes[7 + 2 * i], image[m * blockSize + i]);
     }
-    EXPECT_EQ(carried, sim::imageSize) << "every position is carried once";
+    EXPECT_EQ(carried, support::imageSize) << "every position is carried once";
 }

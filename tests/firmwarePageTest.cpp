@@ -14,11 +14,11 @@
 
 #include <sys/stat.h>
 
-using fixtures::hexText;
+using support::hexText;
 using sim::BootloaderControl;
-using sim::FirmwarePageFixture;
-using sim::ascii;
-using sim::firmwareImage;
+using support::FirmwarePageFixture;
+using support::ascii;
+using support::firmwareImage;
 
 namespace
 {
@@ -76,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(firmwarePage, FirmwareLoadResults, ::testing::Values(
                "Obrix main board firmware v255.0 (CRC: 0x804FAA)\n\n", true, false, true },
     LoadCase { "mainBoardMB2CrcZero", hexText(firmwareImage("ObrixMB2", 0, 7, 0, 64)),
                "Obrix main board firmware v0.7 (CRC: 0x0)\n\n", true, false, true },
-    LoadCase { "noData", fixtures::endOfFile() + "\n",
+    LoadCase { "noData", support::endOfFile() + "\n",
                "No address within range in file: image.hex.  Verify the correct firmware image was specified and is designed for your device.\n\n",
                false, false, false },
     LoadCase { "notHex", "this is not a hex file\n", "Error in file image.hex\n\n", false, false, false },
-    LoadCase { "noTag", hexText(fixtures::pattern(64)), "Not a valid Obrix firmware file. \n\n", false, false, false }),
+    LoadCase { "noTag", hexText(support::pattern(64)), "Not a valid Obrix firmware file. \n\n", false, false, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirmwarePageFixture, AFailedLoadAfterAGoodOneDisablesTheUpdate)
@@ -101,7 +101,7 @@ TEST_F(FirmwarePageFixture, AFailedLoadAfterAGoodOneDisablesTheUpdate)
 // Only a regular file opens: a FIFO would hold the window until something wrote to it.
 TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
 {
-    sim::ScratchFolder scratch;
+    support::ScratchFolder scratch;
     const auto fifo = scratch / "firmware.hex";
     ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
@@ -123,7 +123,7 @@ TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
     {
         SCOPED_TRACE(c.what);
         LogCapture log;
-        sim::FifoWatchdog watchdog(c.file);
+        support::FifoWatchdog watchdog(c.file);
         page->loadFirmwareFile(c.file);
         EXPECT_FALSE(watchdog.stop()) << "the load waited for a writer";
 
@@ -146,7 +146,7 @@ TEST_F(FirmwarePageFixture, GuardsLeaveTheButtonEnabled)
     const auto afterLoad = console();
 
     clickUpdate();
-    EXPECT_EQ(console(), afterLoad + "Please connect synth and enter update mode.\nPower on while holding down the 'B' button.\n\n") << sim::consoleText(*gui);
+    EXPECT_EQ(console(), afterLoad + "Please connect synth and enter update mode.\nPower on while holding down the 'B' button.\n\n") << support::consoleText(*gui);
     EXPECT_EQ(BootloaderControl::opens(), 0) << "the bootloader client is not touched";
     EXPECT_TRUE(page->updateButton->isEnabled());
 
@@ -163,7 +163,7 @@ TEST_F(FirmwarePageFixture, GuardsLeaveTheButtonEnabled)
     clickUpdate();
     EXPECT_EQ(console(), beforeClick + "\nMIDI Output Error\n") << "no synthesizer";
 
-    synth.setInputs({ sim::synthPort });
+    synth.setInputs({ support::synthPort });
     gui->timerCallback();
     ASSERT_TRUE(gui->synthConnected);
     ASSERT_EQ(gui->midiOutput, nullptr);
@@ -179,12 +179,12 @@ TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
     connectSynth();
     // 51 bytes written (the block ends at 50), 16 to a message: four write messages,
     // the last one carrying three bytes and thirteen 00 00 pairs.
-    auto image = firmwareImage("ObrixVC2", 1, 2, 40, 16, fixtures::pattern(32), 40);
+    auto image = firmwareImage("ObrixVC2", 1, 2, 40, 16, support::pattern(32), 40);
     ASSERT_EQ(image.size(), 51u);
     load(image);
     const auto afterLoad = console();
     synth.clearSentMessages();
-    ASSERT_EQ(gui->getTimerInterval(), sim::detectionIntervalMs);
+    ASSERT_EQ(gui->getTimerInterval(), support::detectionIntervalMs);
 
     clickUpdate();
     EXPECT_TRUE(gui->updateInProgress);
@@ -196,7 +196,7 @@ TEST_F(FirmwarePageFixture, VoiceCardUpdateSendsThePacedStreamAndEnds)
     ASSERT_TRUE(waitForJobEnd());
     EXPECT_EQ(console(), afterLoad + "Updating...Complete.\n\n");
     EXPECT_TRUE(gui->isTimerRunning());
-    EXPECT_EQ(gui->getTimerInterval(), sim::detectionIntervalMs);
+    EXPECT_EQ(gui->getTimerInterval(), support::detectionIntervalMs);
     EXPECT_TRUE(ObrixUtilApplication::mayQuit(gui.get()));
     EXPECT_FALSE(page->updateButton->isEnabled()) << "the same image is not written twice without a new load";
     load(image);
@@ -231,7 +231,7 @@ TEST_F(FirmwarePageFixture, MainBoardUpdateProgramsTheBoardAndSaysSo)
 {
     connectBootloader();
     BootloaderControl::setBlockSize(64);
-    const auto image = firmwareImage("ObrixMB2", 3, 1, 256, 64, fixtures::pattern(32), 256);
+    const auto image = firmwareImage("ObrixMB2", 3, 1, 256, 64, support::pattern(32), 256);
     load(image);
     const auto afterLoad = console();
 
@@ -243,7 +243,7 @@ TEST_F(FirmwarePageFixture, MainBoardUpdateProgramsTheBoardAndSaysSo)
     EXPECT_TRUE(BootloaderControl::resetReceived());
     const auto flash = BootloaderControl::flash();
     EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin())) << "the board holds the file's bytes";
-    EXPECT_EQ(gui->getTimerInterval(), sim::detectionIntervalMs);
+    EXPECT_EQ(gui->getTimerInterval(), support::detectionIntervalMs);
 }
 
 struct FailureCase
@@ -262,7 +262,7 @@ TEST_P(MainBoardFailures, AFailedUpdateIsNotReportedAsComplete)
 {
     const auto& c = GetParam();
     connectBootloader();
-    load(firmwareImage("ObrixMBD", 1, 0, 256, 64, fixtures::pattern(32), 256));
+    load(firmwareImage("ObrixMBD", 1, 0, 256, 64, support::pattern(32), 256));
     const auto afterLoad = console();
     BootloaderControl::misbehave(c.command, c.how, c.value);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 using namespace sim;
+using namespace support;
 
 namespace
 {

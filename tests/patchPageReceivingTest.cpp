@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 using namespace sim;
+using namespace support;
 
 namespace
 {

@@ -12,9 +12,9 @@ namespace
 {
 using sim::Bytes;
 using sim::bytesOf;
-using sim::empty;
 using sim::operator+;
-using sim::type;
+using support::empty;
+using support::type;
 
 Bytes range(const juce::MemoryBlock& m, size_t from, size_t to)
 {
@@ -22,18 +22,18 @@ Bytes range(const juce::MemoryBlock& m, size_t from, size_t to)
     return Bytes(all.begin() + (long) from, all.begin() + (long) to + 1);
 }
 
-const Bytes& head = sim::messageHead;
+const Bytes& head = support::messageHead;
 const Bytes params = { 0x11, 0x22, 0x33 };
-const Bytes& tail = sim::messageTail;
+const Bytes& tail = support::messageTail;
 
 class PatchPage : public ::testing::Test
 {
 protected:
     // Lets the posted change notifications, and those they post in turn, arrive.
-    static void pump() { sim::pump(60); }
+    static void pump() { support::pump(60); }
 
-    juce::TextEditor& box(const juce::String& componentName) { return sim::boxOf(*page, componentName); }
-    juce::Button& button(const juce::String& caption) { return sim::buttonOf(*page, caption); }
+    juce::TextEditor& box(const juce::String& componentName) { return support::boxOf(*page, componentName); }
+    juce::Button& button(const juce::String& caption) { return support::buttonOf(*page, caption); }
 
     static void paste(juce::TextEditor& editor, const juce::String& text)
     {

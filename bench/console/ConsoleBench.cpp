@@ -43,12 +43,12 @@ bool endsWithLines(GUI& gui, int next, int lines)
     juce::String expected;
     for (int n = next - lines; n < next; ++n)
         expected << dumpLine(n);
-    return sim::consoleText(gui).endsWith(expected);
+    return support::consoleText(gui).endsWith(expected);
 }
 
 int consoleLines(GUI& gui)
 {
-    return sim::consoleText(gui).retainCharacters("\n").length();
+    return support::consoleText(gui).retainCharacters("\n").length();
 }
 
 // Argument: the lines logged before the measurement.

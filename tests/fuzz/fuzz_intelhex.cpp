@@ -15,9 +15,8 @@
 
 namespace
 {
-using fuzz::check;
-
-using sim::imageSize;
+using support::check;
+using support::imageSize;
 constexpr juce::uint32 infoSize = 19;
 
 // Lowest position of one of the four tags among the searched ones, or -1.

@@ -23,7 +23,7 @@
 
 namespace
 {
-using fuzz::check;
+using support::check;
 
 struct Harness
 {
@@ -33,7 +33,7 @@ struct Harness
         // Without an application factory JUCE installs no X11 error handler.
         juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
         juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        rig = std::make_unique<sim::PatchRig>();
+        rig = std::make_unique<support::PatchRig>();
 
         const juce::File shm("/dev/shm");
         const auto base = shm.isDirectory() ? shm : juce::File::getSpecialLocation(juce::File::tempDirectory);
@@ -57,7 +57,7 @@ struct Harness
     }
 
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
-    std::unique_ptr<sim::PatchRig> rig;
+    std::unique_ptr<support::PatchRig> rig;
     juce::File enclosure, scratch;
 };
 
@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const int tab = (data[0] & 2) != 0 ? 0 : 1;
     const size_t packetSize = data[0] >> 2;
 
-    sim::tabsOf(*h.rig->gui).setCurrentTabIndex(tab);
-    sim::consoleOf(*h.rig->gui).clear();
+    support::tabsOf(*h.rig->gui).setCurrentTabIndex(tab);
+    support::consoleOf(*h.rig->gui).clear();
     page.currentPatch = Patch();
     page.receiveMode = mode;
     h.settle();
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const auto previousDirectory = juce::File::getCurrentWorkingDirectory();
     check(h.scratch.setAsCurrentWorkingDirectory(), "scratch folder is the working directory");
 
-    h.rig->synth.sendFromSynth(sim::synthPort, packetsOf(data + 1, size - 1, packetSize));
+    h.rig->synth.sendFromSynth(support::synthPort, packetsOf(data + 1, size - 1, packetSize));
     h.rig->synth.waitUntilDelivered();
     h.settle();
 

@@ -11,7 +11,7 @@
 
 namespace
 {
-using fuzz::check;
+using support::check;
 
 bool sameBytes(const juce::MemoryBlock& block, const juce::uint8* bytes, size_t size)
 {

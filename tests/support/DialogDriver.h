@@ -9,7 +9,7 @@
 // as a user would: it notes what each offers, then chooses a file or folder and
 // presses the dialog's own button, or cancels. A dialog nobody planned an answer
 // for is cancelled, so that a test never hangs in a modal loop.
-namespace sim
+namespace support
 {
 class DialogDriver : private juce::Timer
 {

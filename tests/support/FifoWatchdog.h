@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-namespace sim
+namespace support
 {
 // Watches a call on this thread that must not wait for a FIFO's writer: if the call
 // has not returned within the limit, a writer opens the path and closes it again,

@@ -13,22 +13,27 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 
 // The firmware page as a user meets it: inside a real GUI on the simulated
 // synthesizer and bootloader, with firmware files made by the test.
-namespace sim
+namespace support
 {
+// The HEX files' bytes and the simulation's bytes are one type: a test that uses both
+// namespaces names either unqualified, and hands one where the other is taken.
+static_assert(std::is_same_v<Bytes, sim::Bytes>);
+
 // An image whose first bytes are `start`, with the information block behind them.
-inline fixtures::Bytes firmwareImage(const char* tag, int major, int minor, juce::uint32 length, juce::uint16 blockSize,
-                                      const fixtures::Bytes& start = {}, std::size_t size = 64)
+inline Bytes firmwareImage(const char* tag, int major, int minor, juce::uint32 length, juce::uint16 blockSize,
+                           const Bytes& start = {}, std::size_t size = 64)
 {
-    fixtures::Bytes image(size, 0xFF);
-    fixtures::put(image, 0, start);
-    fixtures::put(image, 32, fixtures::infoBlock(tag, (std::uint8_t) major, (std::uint8_t) minor, length, blockSize));
+    Bytes image(size, 0xFF);
+    put(image, 0, start);
+    put(image, 32, infoBlock(tag, (std::uint8_t) major, (std::uint8_t) minor, length, blockSize));
     return image;
 }
 
-inline fixtures::Bytes ascii(const char* text) { return fixtures::Bytes(text, text + std::strlen(text)); }
+inline Bytes ascii(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
 // The firmware page inside a real GUI on the simulated synthesizer and bootloader.
 struct FirmwarePageFixture : ::testing::Test
@@ -37,7 +42,7 @@ struct FirmwarePageFixture : ::testing::Test
     {
         sim::BootloaderControl::reset();
         gui = std::make_unique<GUI>(synth.makePorts());
-        page = dynamic_cast<firmwarePage*>(sim::tabsOf(*gui).getTabContentComponent(0));
+        page = dynamic_cast<firmwarePage*>(tabsOf(*gui).getTabContentComponent(0));
     }
 
     ~FirmwarePageFixture() override
@@ -46,11 +51,11 @@ struct FirmwarePageFixture : ::testing::Test
         sim::BootloaderControl::reset();
     }
 
-    juce::String console() { return sim::loggedText(*gui); }
+    juce::String console() { return loggedText(*gui); }
 
-    void load(const fixtures::Bytes& image, const std::string& name = "firmware.hex")
+    void load(const Bytes& image, const std::string& name = "firmware.hex")
     {
-        loadText(fixtures::hexText(image), name);
+        loadText(hexText(image), name);
     }
 
     void loadText(const std::string& text, const std::string& name)
@@ -76,12 +81,12 @@ struct FirmwarePageFixture : ::testing::Test
     void clickUpdate()
     {
         page->updateButton->triggerClick();
-        sim::pump(20);
+        pump(20);
     }
 
     bool waitForJobEnd(int timeoutMs = 15000)
     {
-        return sim::pumpUntil([this] { return ! gui->updateInProgress; }, timeoutMs);
+        return pumpUntil([this] { return ! gui->updateInProgress; }, timeoutMs);
     }
 
     sim::SimulatedSynth synth;

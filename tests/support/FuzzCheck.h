@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace fuzz
+namespace support
 {
 // Stops the fuzzer at a property that does not hold, naming the fuzzer and the
 // property; libFuzzer then keeps the input that broke it.

@@ -4,7 +4,7 @@
 #include "tests/support/TestConstants.h"
 
 // Reads the main component the way a user sees it: by its visible children.
-namespace sim
+namespace support
 {
 inline juce::TextEditor& consoleOf(GUI& gui)
 {

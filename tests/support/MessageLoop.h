@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace sim
+namespace support
 {
 // Runs the message loop until the condition holds or the time is up; returns the condition.
 inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 3000)

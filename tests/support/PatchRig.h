@@ -11,7 +11,7 @@
 
 // A GUI on the simulated synthesizer, with the "Patch Manager" tab current and
 // the detection timer held off, read and worked the way a user would.
-namespace sim
+namespace support
 {
 inline patchPage& patchPageOf(GUI& gui)
 {
@@ -53,7 +53,7 @@ struct PatchRig
 
     explicit PatchRig(Link link = connected)
     {
-        BootloaderControl::reset();
+        sim::BootloaderControl::reset();
         if (link != noInput)
         {
             synth.setInputs({ synthPort });
@@ -69,7 +69,7 @@ struct PatchRig
     ~PatchRig()
     {
         gui.reset();
-        BootloaderControl::reset();
+        sim::BootloaderControl::reset();
     }
 
     patchPage& page() { return patchPageOf(*gui); }
@@ -90,7 +90,7 @@ struct PatchRig
         pump(150);
     }
 
-    void sendFromSynth(const Bytes& message)
+    void sendFromSynth(const sim::Bytes& message)
     {
         synth.sendFromSynth(synthPort, { message });
         settle();
@@ -108,16 +108,16 @@ struct PatchRig
 
     juce::String log() { return loggedText(*gui); }
 
-    std::vector<Bytes> sent()
+    std::vector<sim::Bytes> sent()
     {
-        std::vector<Bytes> out;
+        std::vector<sim::Bytes> out;
         for (const auto& s : synth.sentMessages())
-            out.push_back(bytesOf(s.message));
+            out.push_back(sim::bytesOf(s.message));
         return out;
     }
 
-    SimulatedSynth synth;
-    PatchStore store;
+    sim::SimulatedSynth synth;
+    sim::PatchStore store;
     std::unique_ptr<GUI> gui;
 };
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 // Folders and files the tests make and remove again.
-namespace sim
+namespace support
 {
 // A folder of its own under the temporary folder, removed with its contents;
 // the working directory, which dump-all moves, is put back as it was.
@@ -64,15 +64,15 @@ struct ReadOnlyFolder
     int previousFsuid = 0;
 };
 
-inline Bytes fileBytes(const juce::File& file)
+inline sim::Bytes fileBytes(const juce::File& file)
 {
     juce::MemoryBlock block;
     file.loadFileAsData(block);
-    return bytesOf(block);
+    return sim::bytesOf(block);
 }
 
 // Also writes an empty file, which replaceWithData would delete instead.
-inline void writeFile(const juce::File& file, const Bytes& bytes)
+inline void writeFile(const juce::File& file, const sim::Bytes& bytes)
 {
     file.deleteFile();
     file.create();
@@ -85,8 +85,8 @@ struct TempFile
     explicit TempFile(const std::string& name = "firmware.hex") : file(scratch / name) {}
 
     std::string path() const { return file.getFullPathName().toStdString(); }
-    void write(const std::string& text) const { writeFile(file, Bytes(text.begin(), text.end())); }
-    void write(const Bytes& bytes) const { writeFile(file, bytes); }
+    void write(const std::string& text) const { writeFile(file, sim::Bytes(text.begin(), text.end())); }
+    void write(const sim::Bytes& bytes) const { writeFile(file, bytes); }
 
     ScratchFolder scratch;
     juce::File file;

@@ -7,7 +7,7 @@
 
 // What several tests expect of the product, spelled once on the test side and
 // never read from the product.
-namespace sim
+namespace support
 {
 // The console's text as the GUI starts.
 inline const juce::String banner = "Marrowlight Obrix Firmware Update Utility v0.5\n\n";
