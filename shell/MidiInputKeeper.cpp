@@ -31,9 +31,11 @@ void MidiInputKeeper::listenTo(int index)
         openInputs.erase(it);
     };
 
+    // Listed, and just found connected or opened anew: not asked again.
+    juce::String wanted;
     if (juce::isPositiveAndBelow(index, inputs.size()))
     {
-        const auto wanted = inputs.getReference(index).identifier;
+        wanted = inputs.getReference(index).identifier;
         const auto it = openInputs.find(wanted);
         if (it == openInputs.end() || ! it->second->isConnected())
         {
@@ -46,14 +48,10 @@ void MidiInputKeeper::listenTo(int index)
         }
     }
 
-    for (auto it = openInputs.begin(); it != openInputs.end();)
-    {
-        if (isListed(inputs, it->first) && it->second->isConnected())
-        {
-            ++it;
-            continue;
-        }
-        retired.push_back(std::move(it->second));
-        it = openInputs.erase(it);
-    }
+    juce::StringArray dead;
+    for (const auto& [identifier, input] : openInputs)
+        if (identifier != wanted && ! (isListed(inputs, identifier) && input->isConnected()))
+            dead.add(identifier);
+    for (const auto& identifier : dead)
+        retire(identifier);
 }
