@@ -2,6 +2,7 @@
 
 #include "shell/GUI.h"
 #include "shell/Palette.h"
+#include "shell/WholeFileWriter.h"
 
 namespace
 {
@@ -172,7 +173,7 @@ void patchPage::send(GUI& gui, const juce::MemoryBlock& body)
 
 void patchPage::savePatchTo(const juce::File& file, const juce::MemoryBlock& bytes)
 {
-    if (! file.replaceWithData(bytes.getData(), bytes.getSize()))
+    if (! writeWholeFile(file, bytes))
         log("Error: Could not write file " + file.getFileName() + "\n\n");
 }
 

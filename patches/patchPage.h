@@ -33,7 +33,8 @@ public:
 
     // The work behind the file choosers, for the file or folder the user chose.
     void loadPatchFrom(const juce::File& file);
-    // Writes the bytes as the file, replacing one of that name; a failure is logged.
+    // Writes the bytes as the file, replacing one of that name. A failure is logged
+    // and leaves the file that was there as it was.
     void savePatchTo(const juce::File& file, const juce::MemoryBlock& bytes);
     // folder is juce::File() when the folder chooser was cancelled.
     void dumpAllInto(const juce::File& folder);

@@ -1,4 +1,5 @@
 #include "tests/support/DialogDriver.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/PatchRig.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -438,6 +439,71 @@ TEST_F(PatchActions, SaveFileThatCannotBeWrittenSaysSo)
 
     EXPECT_EQ(rig.log(), before + "Error: Could not write file C07 Pad.syx\n\n");
     EXPECT_FALSE((scratch / "C07 Pad.syx").exists());
+}
+
+// A disk with room for part of a patch: the console says the file could not be
+// written, and a file that was there keeps every byte.
+TEST(PatchActionsOnAFullDisk, ASaveThatDoesNotGoDownIsReportedAndKeepsTheFileThatWasThere)
+{
+    struct Case
+    {
+        const char* what;
+        bool dumpAll;
+        bool fileWasThere;
+    };
+    const Case cases[] = {
+        { "Save File, a new file", false, false },
+        { "Save File over a good file", false, true },
+        { "Dump All, a new file", true, false },
+        { "Dump All over a good file", true, true },
+    };
+    const auto good = patchMessage(2, 7, "Pad", { 0x01, 0x02, 0x03 });
+    const auto received = patchMessage(2, 7, "Pad", params);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        PatchRig rig;
+        const auto file = scratch / "C07 Pad.syx";
+        if (c.fileWasThere)
+            writeFile(file, good);
+
+        juce::String expected;
+        if (c.dumpAll)
+        {
+            rig.store.setDump({});
+            rig.page().dumpAllInto(scratch.folder);
+            rig.settle();
+            ASSERT_EQ(rig.page().receiveMode, patchPage::allPatches);
+            expected = rig.log() + "C07 Pad\n\n";
+        }
+        else
+        {
+            rig.sendFromSynth(received);
+            expected = rig.log();
+        }
+        expected += "Error: Could not write file C07 Pad.syx\n\n";
+
+        const auto outcome = runWithFileSizeLimit(received.size() / 2, [&] {
+            // As the message thread hands on a patch that arrives, and as "Save File"
+            // goes on once its dialog has been answered.
+            if (c.dumpAll)
+                rig.page().receivePatch(blockOf(received));
+            else
+                rig.page().savePatchTo(file, rig.page().currentPatch.data);
+            return rig.log().toStdString();
+        });
+
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_EQ(juce::String(outcome.answer), expected);
+        if (c.fileWasThere)
+        {
+            EXPECT_EQ(fileBytes(file), good);
+        }
+        EXPECT_EQ(scratch.fileNames(), c.fileWasThere ? juce::StringArray("C07 Pad.syx") : juce::StringArray())
+            << "nothing is left beside it";
+    }
 }
 
 TEST_F(PatchActions, DumpAllOffersAFolderAndGoesOnWhenCancelled)
