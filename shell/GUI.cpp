@@ -160,6 +160,9 @@ void GUI::scanMidi()
 {
     synthConnected = false;
 
+    // One listing of each kind per scan: the port opened is the one found, even
+    // when a port comes or goes meanwhile, and with no port held every listing
+    // makes and drops a sequencer client that every other MIDI program is told of.
     const auto inputs = deviceManager->getInputs();
     int synthInput = -1;
     for (int i = 0; i < inputs.size(); ++i)
@@ -172,21 +175,20 @@ void GUI::scanMidi()
         }
     }
     // Called without a synthesizer too: the inputs it listened to before may have gone.
-    setMidiInput(synthInput);
+    setMidiInput(inputs, synthInput);
 
     if (! synthConnected)
         return;
 
     // Every matching output is opened anew; the last one opened is the one kept.
-    const auto outputs = deviceManager->getOutputNames();
-    for (int i = 0; i < outputs.size(); ++i)
-        if (outputs[i].contains(synthPortText))
-            midiOutput = deviceManager->openOutput(i);
+    for (const auto& output : deviceManager->getOutputs())
+        if (output.name.contains(synthPortText))
+            midiOutput = deviceManager->openOutput(output.identifier);
 }
 
-void GUI::setMidiInput(int index)
+void GUI::setMidiInput(const juce::Array<juce::MidiDeviceInfo>& inputs, int index)
 {
-    inputKeeper.listenTo(index);
+    inputKeeper.listenTo(inputs, index);
 }
 
 void GUI::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)

@@ -58,8 +58,8 @@ public:
     };
 
 private:
-    // Listens to the input at that position of the input list, or to none for -1.
-    void setMidiInput(int index);
+    // Listens to the input at that position of the scan's input listing, or to none for -1.
+    void setMidiInput(const juce::Array<juce::MidiDeviceInfo>& inputs, int index);
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     SquareLookAndFeel squareLookAndFeel;

@@ -17,9 +17,8 @@ MidiInputKeeper::MidiInputKeeper(MidiPorts& p, juce::MidiInputCallback& c) : por
 
 MidiInputKeeper::~MidiInputKeeper() = default;
 
-void MidiInputKeeper::listenTo(int index)
+void MidiInputKeeper::listenTo(const juce::Array<juce::MidiDeviceInfo>& inputs, int index)
 {
-    const auto inputs = ports.getInputs();
     // Closed only on leaving, once whatever replaces them has started.
     std::vector<std::unique_ptr<MidiInputPort>> retired;
     const auto retire = [&](const juce::String& identifier)

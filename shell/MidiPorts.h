@@ -18,27 +18,30 @@ class MidiInputPort
 {
 public:
     virtual ~MidiInputPort() = default;
-    // False once the port it was opened on went away, even if a port of the same
-    // identifier has come back: such an input never receives again. True when
-    // that can't be told.
+    // Whether this process still receives from the port the input was opened on.
+    // The sequencer answers per port, not per input: while any input of this
+    // process is connected to that port, every input opened on it reads true,
+    // even one opened before the port went away and came back, which never
+    // receives again. True when it can't be told.
     virtual bool isConnected() = 0;
 };
 
-// The operating system's MIDI ports: the lists in list order (a position is a
-// port's index), inputs opened by JUCE's identifier, outputs by position.
-// Several inputs may be open on one port at once.
+// The operating system's MIDI ports: the lists in list order, each port named
+// and identified by JUCE's identifier, and opened by that identifier, so that
+// the port opened is the one a listing found even when the lists have changed
+// since. Several inputs may be open on one port at once.
 class MidiPorts
 {
 public:
     virtual ~MidiPorts() = default;
 
     virtual juce::Array<juce::MidiDeviceInfo> getInputs() = 0;
-    virtual juce::StringArray getOutputNames() = 0;
+    virtual juce::Array<juce::MidiDeviceInfo> getOutputs() = 0;
 
     // Opens and starts the input of that identifier, without active-sensing
     // messages; nullptr when it is not listed or can't be opened.
     virtual std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,
                                                      juce::MidiInputCallback& callback) = 0;
-    // The output at that position of the output list, or nullptr when it can't be opened.
-    virtual std::unique_ptr<MidiOutputPort> openOutput(int index) = 0;
+    // The output of that identifier, or nullptr when it is not listed or can't be opened.
+    virtual std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) = 0;
 };

@@ -69,12 +69,9 @@ juce::Array<juce::MidiDeviceInfo> SystemMidiPorts::getInputs()
     return juce::MidiInput::getAvailableDevices();
 }
 
-juce::StringArray SystemMidiPorts::getOutputNames()
+juce::Array<juce::MidiDeviceInfo> SystemMidiPorts::getOutputs()
 {
-    juce::StringArray names;
-    for (const auto& device : juce::MidiOutput::getAvailableDevices())
-        names.add(device.name);
-    return names;
+    return juce::MidiOutput::getAvailableDevices();
 }
 
 std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput(const juce::String& identifier,
@@ -86,13 +83,9 @@ std::unique_ptr<MidiInputPort> SystemMidiPorts::openInput(const juce::String& id
     return input;
 }
 
-std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput(int index)
+std::unique_ptr<MidiOutputPort> SystemMidiPorts::openOutput(const juce::String& identifier)
 {
-    const auto devices = juce::MidiOutput::getAvailableDevices();
-    if (! juce::isPositiveAndBelow(index, devices.size()))
-        return nullptr;
-
-    if (auto output = juce::MidiOutput::openDevice(devices[index].identifier))
+    if (auto output = juce::MidiOutput::openDevice(identifier))
         return std::make_unique<SystemMidiOutput>(std::move(output));
     return nullptr;
 }

@@ -13,10 +13,10 @@ public:
     SystemMidiPorts();
 
     juce::Array<juce::MidiDeviceInfo> getInputs() override;
-    juce::StringArray getOutputNames() override;
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override;
     std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier,
                                              juce::MidiInputCallback& callback) override;
-    std::unique_ptr<MidiOutputPort> openOutput(int index) override;
+    std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) override;
 
 private:
     AlsaConnections connections;

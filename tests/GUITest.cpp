@@ -158,7 +158,7 @@ TEST(GUIDetection, TheBootloaderFlagKeepsItsValueWhileTheSynthIsConnected)
     EXPECT_EQ(support::statusText(*sim.gui), "No Device Detected");
 }
 
-TEST(GUIDetection, OnlyTheFirstMatchingInputIsEnabled)
+TEST(GUIDetection, OnlyTheFirstMatchingInputIsOpened)
 {
     GuiOnSim sim({ "Other", "Obrix 1", "Obrix 2" });
     EXPECT_EQ(sim.synth.inputsOpenNow("Obrix 1"), 1) << "the constructor's scan already opened it";
@@ -218,7 +218,6 @@ TEST(GUIDetection, AnInputThatGoesIsClosedAndOpenedAnewWhenItComesBack)
     EXPECT_FALSE(sim.gui->synthConnected);
     EXPECT_EQ(support::statusText(*sim.gui), "No Device Detected");
     EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 0);
-    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 0);
     EXPECT_NE(sim.gui->midiOutput, nullptr) << "the output of the last scan that found the input stays";
     EXPECT_EQ(sim.synth.outputsOpenNow("Obrix Out"), 1);
     EXPECT_EQ(sim.synth.outputOpens("Obrix Out"), opens);
@@ -243,24 +242,54 @@ TEST(GUIDetection, AnInputThatCannotBeOpenedIsTriedAgainOnEveryScan)
     sim.synth.setInputOpenFails("Obrix In", false);
     sim.tick();
     EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 1);
-    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix In"), 1);
 }
+
+struct ListingCase
+{
+    const char* name;
+    juce::StringArray ports;
+    int inputListings, outputListings;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
+
+class ListingsPerTick : public ::testing::TestWithParam<ListingCase> {};
+
+// With no port held, every listing makes and drops a sequencer client that every
+// other MIDI program on the machine is told of.
+TEST_P(ListingsPerTick, ATickListsEachKindOfPortOnceAtMost)
+{
+    const auto& c = GetParam();
+    GuiOnSim sim(c.ports, c.ports);
+    sim.tick();
+    const int inputs = sim.synth.inputListings(), outputs = sim.synth.outputListings();
+
+    sim.tick();
+    EXPECT_EQ(sim.synth.inputListings() - inputs, c.inputListings);
+    EXPECT_EQ(sim.synth.outputListings() - outputs, c.outputListings);
+}
+
+INSTANTIATE_TEST_SUITE_P(GUIDetection, ListingsPerTick, ::testing::Values(
+    ListingCase { "idle", {}, 1, 0 },
+    ListingCase { "otherPortsOnly", { "Midi Through" }, 1, 0 },
+    ListingCase { "synthesizer", { support::synthPort }, 1, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ReorderCase
 {
     const char* name;
     juce::StringArray before, after;
-    int oldRegistrations;   // of "Obrix One" after the change
+    int oldInputsOpen;   // on "Obrix One" after the change
 };
 
 void PrintTo(const ReorderCase& c, std::ostream* os) { *os << c.name; }
 
 class InputReordering : public ::testing::TestWithParam<ReorderCase> {};
 
-// The callback removal goes by the remembered position in the new list, which
-// may now name another input or none at all; an input no longer listed is
-// closed whatever stands there.
-TEST_P(InputReordering, RemovalTakesTheNameAtTheRememberedPosition)
+// The input closed for the new one is the one at the remembered position of the
+// new list, which may now name another input or none at all; an input no longer
+// listed is closed whatever stands there.
+TEST_P(InputReordering, TheInputAtTheRememberedPositionIsClosed)
 {
     const auto& c = GetParam();
     GuiOnSim sim(c.before);
@@ -269,7 +298,7 @@ TEST_P(InputReordering, RemovalTakesTheNameAtTheRememberedPosition)
     sim.synth.setInputs(c.after);
     sim.tick();
     EXPECT_EQ(sim.synth.inputsOpenNow("Obrix Two"), 1);
-    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix One"), c.oldRegistrations);
+    EXPECT_EQ(sim.synth.inputsOpenNow("Obrix One"), c.oldInputsOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(GUI, InputReordering, ::testing::Values(
@@ -345,7 +374,8 @@ void listAlike(ReconnectingSynth& rig, const juce::StringArray& identifiers)
 }
 
 // Every case closes or loses the only input and needs another started in the
-// same scan: JUCE's shared input thread must never be left stopping then.
+// same scan: JUCE's shared input thread (MidiInputKeeper.h) must never be left
+// stopping then.
 TEST_P(SynthesizerReturns, TheSynthesizerInUseAfterwardsIsHeard)
 {
     const auto& c = GetParam();
@@ -413,7 +443,6 @@ TEST(GUIReconnection, ASecondSynthesizerThatAppearsWhileTheFirstIsGoneIsUsedAndT
     rig.listPorts({});
     rig.tick();
     EXPECT_EQ(rig.synth.inputsOpenNow(support::synthPort), 0);
-    EXPECT_EQ(rig.synth.inputsOpenNow(support::synthPort), 0);
 
     rig.listPorts({ secondPort });
     rig.synth.setResponder(rig.store.responder(), secondPort);
@@ -430,6 +459,45 @@ TEST(GUIReconnection, ASecondSynthesizerThatAppearsWhileTheFirstIsGoneIsUsedAndT
     EXPECT_EQ(rig.synth.inputsOpenNow(secondPort), 1) << "the name at the remembered position was the first one's";
     EXPECT_TRUE(rig.loadAnswered()) << "the first one answers, once";
 }
+
+struct AppearingCase
+{
+    const char* name;
+    sim::SimulatedSynth::Listing between;
+};
+
+void PrintTo(const AppearingCase& c, std::ostream* os) { *os << c.name; }
+
+class APortAppearsMidScan : public ::testing::TestWithParam<AppearingCase> {};
+
+// A port listed ahead of the synthesizer's between the scan's listing and its
+// opening stands where the synthesizer's stood: opening by position would listen
+// to it, or send to it.
+TEST_P(APortAppearsMidScan, OnlyThePortFoundIsOpened)
+{
+    const juce::String keyboard = "Keyboard MIDI 1";
+    ReconnectingSynth rig;
+    rig.tick();
+    ASSERT_TRUE(rig.loadAnswered());
+
+    rig.synth.afterNextListing(GetParam().between, [&] { rig.listPorts({ keyboard, support::synthPort }); });
+    rig.tick();
+    rig.tick();
+
+    EXPECT_EQ(rig.synth.inputOpens(keyboard), 0);
+    EXPECT_EQ(rig.synth.outputOpens(keyboard), 0);
+    EXPECT_TRUE(rig.loadAnswered());
+
+    const auto before = rig.log();
+    rig.synth.sendFromSynth(keyboard, { { 0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7 } });
+    rig.settle();
+    EXPECT_EQ(rig.log(), before) << "another maker's SysEx from the keyboard is not heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(GUIReconnection, APortAppearsMidScan, ::testing::Values(
+    AppearingCase { "afterTheInputListing", sim::SimulatedSynth::Listing::inputs },
+    AppearingCase { "afterTheOutputListing", sim::SimulatedSynth::Listing::outputs }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GUIConsole, LoggedTextsJoinAtTheCaret)
 {
@@ -484,7 +552,7 @@ TEST(GUIConsole, TypingChangesNothing)
     EXPECT_EQ(console.getText(), banner);
 }
 
-TEST(GUILifetime, DestroyingTheGUIClosesItsPortsAndEndsItsRegistrations)
+TEST(GUILifetime, DestroyingTheGUIClosesItsPorts)
 {
     BootloaderControl::reset();
     sim::SimulatedSynth synth;
@@ -496,6 +564,5 @@ TEST(GUILifetime, DestroyingTheGUIClosesItsPortsAndEndsItsRegistrations)
 
     gui.reset();
     EXPECT_EQ(synth.outputsOpenNow("Obrix Out"), 0);
-    EXPECT_EQ(synth.inputsOpenNow("Obrix In"), 0);
     EXPECT_EQ(synth.inputsOpenNow("Obrix In"), 0);
 }

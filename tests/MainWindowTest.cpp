@@ -127,7 +127,7 @@ private:
 
         synth.setInputs({ support::synthPort });
         synth.setOutputs({ support::synthPort });
-        gui.midiOutput = synth.makePorts()->openOutput(0);
+        gui.midiOutput = synth.makePorts()->openOutput(synth.identifierOf(support::synthPort));
         gui.synthConnected = true;
         page->updateVoicecard();
         if (! gui.updateInProgress)

@@ -23,7 +23,7 @@ struct OpenInput : ::testing::Test
     {
         synth.setInputs({ port });
         synth.setOutputs({ port });
-        output = ports->openOutput(0);
+        output = ports->openOutput(synth.identifierOf(port));
         input = open(identifierOf(0));
     }
 
@@ -75,6 +75,9 @@ TEST_F(OpenInput, NeverReceivesAgainOnceItsPortWentEvenWhenAPortOfThatIdentifier
     EXPECT_TRUE(fresh->isConnected());
     EXPECT_TRUE(receives()) << "an input opened on the port that came back";
     EXPECT_EQ(synth.inputsOpenNow(port), 2);
+    EXPECT_TRUE(input->isConnected()) << "the sequencer answers per port, as for the real one";
+    fresh = nullptr;
+    EXPECT_FALSE(input->isConnected());
 }
 
 TEST_F(OpenInput, KeepsItsConnectionWhileItsPortStaysListed)
@@ -114,8 +117,8 @@ void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
 
 class SharedInputThread : public OpenInput, public ::testing::WithParamInterface<ThreadCase> {};
 
-// JUCE 7.0.5 reads every ALSA input on one thread that only stops at its next
-// poll: an input started while it stops is never read.
+// JUCE's shared input thread as MidiInputKeeper.h tells it: an input started
+// while the thread stops is never read.
 TEST_P(SharedInputThread, AStartWhileTheThreadStopsIsLost)
 {
     const auto& c = GetParam();
@@ -156,7 +159,7 @@ TEST(SimulatedSynthOutput, AnOutputOpenedBeforeItsPortWentReachesNothing)
     sim::SimulatedSynth synth;
     synth.setOutputs({ support::synthPort });
     auto ports = synth.makePorts();
-    auto early = ports->openOutput(0);
+    auto early = ports->openOutput(synth.identifierOf(support::synthPort));
     early->sendMessageNow(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
     ASSERT_EQ(synth.sentMessages().size(), 1u);
 
@@ -165,7 +168,7 @@ TEST(SimulatedSynthOutput, AnOutputOpenedBeforeItsPortWentReachesNothing)
     early->sendMessageNow(juce::MidiMessage::noteOn(1, 61, (juce::uint8) 100));
     EXPECT_EQ(synth.sentMessages().size(), 1u);
 
-    ports->openOutput(0)->sendMessageNow(juce::MidiMessage::noteOn(1, 62, (juce::uint8) 100));
+    ports->openOutput(synth.identifierOf(support::synthPort))->sendMessageNow(juce::MidiMessage::noteOn(1, 62, (juce::uint8) 100));
     ASSERT_EQ(synth.sentMessages().size(), 2u);
     EXPECT_EQ(synth.sentMessages()[1].message.getNoteNumber(), 62);
 }

@@ -16,7 +16,7 @@ namespace sim
 {
 namespace
 {
-// JUCE's ALSA input thread polls with this time-out and looks whether it should end in between.
+// JUCE's ALSA input thread polls with this time-out (see MidiInputKeeper.h).
 constexpr double inputThreadPollMs = 100.0;
 
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
@@ -57,6 +57,8 @@ struct SimulatedSynth::State
     std::vector<const OpenInput*> openInputs;
     std::set<juce::String> failingOutputs, failingInputs;
     std::map<juce::String, int> outputOpenCounts, outputsNow, inputOpenCounts;
+    int inputListings = 0, outputListings = 0;
+    std::function<void()> afterInputListing, afterOutputListing;
     std::vector<SentMessage> sent;
     Responder responder;
     juce::String replyInput;
@@ -164,6 +166,14 @@ struct SimulatedSynth::State
     {
         if (portsHeld == 0)
             thread = Thread::none;
+    }
+
+    // The sequencer's answer: whether any input of the product still receives from the port.
+    bool productReceivesFrom(const juce::String& identifier) const
+    {
+        const int serial = liveSerial(inputs, identifier);
+        return std::any_of(openInputs.begin(), openInputs.end(), [&](const OpenInput* input)
+                           { return input->identifier == identifier && input->serial == serial; });
     }
 
     std::vector<juce::MidiInputCallback*> receiversOf(const juce::String& identifier)
@@ -280,7 +290,7 @@ public:
     bool isConnected() override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        return SimulatedSynth::State::liveSerial(state->inputs, input.identifier) == input.serial;
+        return state->productReceivesFrom(input.identifier);
     }
 
 private:
@@ -344,20 +354,12 @@ public:
 
     juce::Array<juce::MidiDeviceInfo> getInputs() override
     {
-        std::lock_guard<std::mutex> l(state->mutex);
-        juce::Array<juce::MidiDeviceInfo> devices;
-        for (const auto& port : state->inputs)
-            devices.add({ port.name, port.identifier });
-        return devices;
+        return listing(state->inputs, state->inputListings, state->afterInputListing);
     }
 
-    juce::StringArray getOutputNames() override
+    juce::Array<juce::MidiDeviceInfo> getOutputs() override
     {
-        std::lock_guard<std::mutex> l(state->mutex);
-        juce::StringArray names;
-        for (const auto& port : state->outputs)
-            names.add(port.name);
-        return names;
+        return listing(state->outputs, state->outputListings, state->afterOutputListing);
     }
 
     std::unique_ptr<MidiInputPort> openInput(const juce::String& identifier, juce::MidiInputCallback& callback) override
@@ -369,15 +371,31 @@ public:
         return nullptr;
     }
 
-    std::unique_ptr<MidiOutputPort> openOutput(int index) override
+    std::unique_ptr<MidiOutputPort> openOutput(const juce::String& identifier) override
     {
         std::lock_guard<std::mutex> l(state->mutex);
-        if (! juce::isPositiveAndBelow(index, (int) state->outputs.size()))
-            return nullptr;
-        const auto& port = state->outputs[(size_t) index];
-        if (SimulatedSynth::State::fails(state->failingOutputs, port))
-            return nullptr;
-        return std::make_unique<SimulatedOutput>(state, port);
+        for (const auto& port : state->outputs)
+            if (port.identifier == identifier && ! SimulatedSynth::State::fails(state->failingOutputs, port))
+                return std::make_unique<SimulatedOutput>(state, port);
+        return nullptr;
+    }
+
+private:
+    juce::Array<juce::MidiDeviceInfo> listing(const std::vector<Port>& ports, int& count, std::function<void()>& after)
+    {
+        juce::Array<juce::MidiDeviceInfo> devices;
+        std::function<void()> change;
+        {
+            std::lock_guard<std::mutex> l(state->mutex);
+            ++count;
+            for (const auto& port : ports)
+                devices.add({ port.name, port.identifier });
+            std::swap(change, after);
+        }
+        // Outside the lock: the change lists ports itself.
+        if (change)
+            change();
+        return devices;
     }
 
 private:
@@ -445,6 +463,24 @@ juce::String SimulatedSynth::identifierOf(const juce::String& port) const
 std::unique_ptr<MidiPorts> SimulatedSynth::makePorts()
 {
     return std::make_unique<SimulatedPorts>(state);
+}
+
+int SimulatedSynth::inputListings() const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    return state->inputListings;
+}
+
+int SimulatedSynth::outputListings() const
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    return state->outputListings;
+}
+
+void SimulatedSynth::afterNextListing(Listing kind, std::function<void()> change)
+{
+    std::lock_guard<std::mutex> l(state->mutex);
+    (kind == Listing::inputs ? state->afterInputListing : state->afterOutputListing) = std::move(change);
 }
 
 void SimulatedSynth::setResponder(Responder responder, const juce::String& replyInput)

@@ -13,12 +13,12 @@
 // - a port that leaves its list takes its connections with it: an input or output
 //   opened on it carries nothing ever after, even when a port of the same name and
 //   identifier is listed again;
-// - all inputs are read by one shared input thread. When the last started input
-//   stops, the thread is only asked to stop and ends within its 100 ms poll; an
-//   input started before it has ended starts no thread, and nothing is read again
-//   until every input has stopped and one starts after the thread has ended. The
-//   thread also ends at once when the product holds no port at all (JUCE's ALSA
-//   client goes away then);
+// - all inputs are read by JUCE's one shared input thread, which stops as
+//   MidiInputKeeper's header tells; it also ends at once when the product holds
+//   no port at all (JUCE's ALSA client goes away then);
+// - an input is asked whether it is connected the way the sequencer answers:
+//   per port, not per input;
+// - ports may come and go between two listings, as they do on a real machine;
 // - messages from the synthesizer delivered to the open inputs' callbacks from a
 //   thread of its own, reassembled from raw packets the way JUCE's inputs do it.
 //
@@ -55,6 +55,15 @@ public:
 
     // What the product is given in place of the system's ports.
     std::unique_ptr<MidiPorts> makePorts();
+
+    // How often the product listed the inputs and the outputs: with no port
+    // held, each listing makes and drops a sequencer client on a real machine.
+    int inputListings() const;
+    int outputListings() const;
+    // Runs the change once, right after the next listing of that kind has been
+    // answered: a port that comes or goes between a listing and what follows it.
+    enum class Listing { inputs, outputs };
+    void afterNextListing(Listing kind, std::function<void()> change);
 
     // Replies to a message sent on any output: the raw bytes of each reply are
     // delivered on the reply input, one packet per reply.
