@@ -8,6 +8,7 @@
 
 #include "firmware/HIDBoot.h"
 #include "firmware/IntelHex.h"
+#include "shell/RegularFileInputStream.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/support/HexFiles.h"
 #include "tests/support/ScratchFiles.h"
@@ -37,8 +38,8 @@ void loadMaximalHex(benchmark::State& state, const juce::File& maximalHexFile)
     auto hex = std::make_unique<IntelHex>();
     for (auto _ : state)
     {
-        juce::FileInputStream stream(maximalHexFile);
-        const int result = hex->ImportHexFile(&stream);
+        RegularFileInputStream stream(maximalHexFile);
+        const int result = hex->ImportHexFile(stream);
         if (result != IntelHex::importOk)
             state.SkipWithError("the maximal file did not load");
         benchmark::DoNotOptimize(hex->crc);

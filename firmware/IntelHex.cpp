@@ -78,12 +78,7 @@ IntelHex::IntelHex() : maxAddress(0) {}
 
 IntelHex::~IntelHex() = default;
 
-int IntelHex::ImportHexFile(juce::FileInputStream* stream)
-{
-    return importHex(*stream);
-}
-
-int IntelHex::importHex(juce::InputStream& stream)
+int IntelHex::ImportHexFile(juce::InputStream& stream)
 {
     std::memset(image, 0xFF, sizeof(image));
     maxAddress = 0;
@@ -169,7 +164,9 @@ int IntelHex::readRecords(juce::InputStream& stream, bool& dataSeen)
         dataSeen = true;
     }
 
-    return importOk;
+    // No more lines and no end-of-file record: the head of a file cut short by a failed read
+    // or by shrinking would otherwise load as a whole, shorter image.
+    return stream.isExhausted() ? importOk : importFileError;
 }
 
 FirmwareInfo* IntelHex::findTag()

@@ -54,8 +54,9 @@ public:
     ~IntelHex();
 
     // Loads the image from the stream's current position on; neither closes nor rewinds it.
-    int importHex(juce::InputStream& stream);
-    int ImportHexFile(juce::FileInputStream* stream); // the same, for a file stream
+    // A file without an end-of-file record loads only when read to its end: a stream that
+    // gives no more bytes before it is exhausted failed to read, and that is importFileError.
+    int ImportHexFile(juce::InputStream& stream);
 
     // After a failed load the image holds what was read before the failure; crc and
     // firmwareInfo keep the last successful values, except that importNotFirmware empties firmwareInfo.

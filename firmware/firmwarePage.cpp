@@ -78,8 +78,13 @@ void firmwarePage::loadFirmwareFile(const juce::File& file)
         return;
     }
 
-    log("Loading file " + file.getFileName() + "\n");
-    const int result = intelHex.importHex(stream);
+    loadFirmwareStream(stream, file.getFileName());
+}
+
+void firmwarePage::loadFirmwareStream(juce::InputStream& stream, const juce::String& fileName)
+{
+    log("Loading file " + fileName + "\n");
+    const int result = intelHex.ImportHexFile(stream);
 
     const bool loaded = result == IntelHex::importOk;
     updateButton->setEnabled(loaded);
@@ -95,11 +100,11 @@ void firmwarePage::loadFirmwareFile(const juce::File& file)
             reportLoadedImage();
             break;
         case IntelHex::importNoAddressInRange:
-            log("No address within range in file: " + file.getFileName()
+            log("No address within range in file: " + fileName
                 + ".  Verify the correct firmware image was specified and is designed for your device.\n\n");
             break;
         case IntelHex::importFileError:
-            log("Error in file " + file.getFileName() + "\n\n");
+            log("Error in file " + fileName + "\n\n");
             break;
         case IntelHex::importNotFirmware:
         default:

@@ -25,8 +25,10 @@ public:
 
     // "Open File": asks for a file, then loads it.
     void loadFirmwareButtonClicked();
-    // Everything the open flow does once a file has been chosen.
+    // Everything the open flow does once a file has been chosen: opens it, then loads it.
     void loadFirmwareFile(const juce::File& file);
+    // Everything after the file opened: loads the image and reports it under the file's name.
+    void loadFirmwareStream(juce::InputStream& stream, const juce::String& fileName);
 
     void updateMainboard();
     void updateVoicecard();

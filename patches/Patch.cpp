@@ -18,10 +18,8 @@ constexpr int lastNamePairOffset = 36;
 enum class FileRead { done, failed, tooLarge };
 
 // Reads a regular file of at most largestPatchFile bytes whole.
-FileRead readPatchFile(const juce::File& file, juce::MemoryBlock& bytes)
+FileRead readPatchFile(RegularFileInputStream& stream, juce::MemoryBlock& bytes)
 {
-    RegularFileInputStream stream(file);
-
     if (! stream.openedOk())
         return FileRead::failed;
 
@@ -32,8 +30,8 @@ FileRead readPatchFile(const juce::File& file, juce::MemoryBlock& bytes)
 
     juce::MemoryBlock buffer((size_t) size);
 
-    // A file that shrank since it was opened is not the file that was chosen.
-    if (stream.read(buffer.getData(), (int) size) != (int) size)
+    // A file that shrank since it was opened, or that failed to read, is not the file that was chosen.
+    if (stream.read(buffer.getData(), (int) size) != (int) size || stream.getStatus().failed())
         return FileRead::failed;
 
     bytes = std::move(buffer);
@@ -110,10 +108,15 @@ int Patch::loadFile(juce::String fullPathName)
 {
     // getChildFile takes an absolute path as it is and keeps a relative one from
     // tripping the File constructor's assertion.
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(fullPathName);
+    RegularFileInputStream stream(juce::File::getCurrentWorkingDirectory().getChildFile(fullPathName));
+    return loadOpenedFile(stream);
+}
+
+int Patch::loadOpenedFile(RegularFileInputStream& stream)
+{
     juce::MemoryBlock bytes;
 
-    switch (readPatchFile(file, bytes))
+    switch (readPatchFile(stream, bytes))
     {
         case FileRead::done:     return parseData(std::move(bytes));
         case FileRead::tooLarge: return invalid;

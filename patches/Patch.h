@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+class RegularFileInputStream;
+
 // One patch of the synthesizer: the bytes of one patch message exactly as they
 // arrived or were read from a file, and the bank, slot and name decoded from them.
 // Also builds every text and request body of the patch side.
@@ -20,6 +22,9 @@ public:
     int fromRawData(juce::MemoryBlock bytes);
     // unreadable for anything but a regular file; invalid, unread, for one above 1 MiB.
     int loadFile(juce::String fullPathName);
+    // What loadFile does once the file is open; unreadable as well when a read fails or
+    // the file shrinks meanwhile.
+    int loadOpenedFile(RegularFileInputStream& stream);
 
     // Lowest offset at which sysex_header lies wholly inside the bytes, or -1.
     static int headerOffset(const juce::MemoryBlock& bytes);

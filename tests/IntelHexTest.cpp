@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "firmware/IntelHex.h"
+#include "shell/RegularFileInputStream.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/support/HexFiles.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/support/TestConstants.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -256,7 +259,7 @@ TEST_F(IntelHexTest, EndOfFileRecordEndsReading)
     const std::string after = record(4, 0, { 0, 0 }) + "\r\n" + record(0, 0, Bytes(16, 0x55)) + "\r\nnot hex at all\r\n";
     const std::string text = body + endOfFile() + "\r\n" + after;
     juce::MemoryInputStream stream(text.data(), text.size(), false);
-    ASSERT_EQ(hex->importHex(stream), IntelHex::importOk);
+    ASSERT_EQ(hex->ImportHexFile(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
     EXPECT_EQ(stream.getPosition(), static_cast<juce::int64>(body.size() + endOfFile().size() + 2));
 }
@@ -270,11 +273,67 @@ TEST_F(IntelHexTest, VeryLongLinesLoadAndKeepTheStreamPosition)
     const std::string text = replaceFirst(valid, data0, data0 + std::string(300000, ' ') + "x");
     const std::string withTrailingLine = text + "trailing line\n";
     juce::MemoryInputStream stream(withTrailingLine.data(), withTrailingLine.size(), false);
-    ASSERT_EQ(hex->importHex(stream), IntelHex::importOk);
+    ASSERT_EQ(hex->ImportHexFile(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
     EXPECT_EQ(stream.getPosition(), static_cast<juce::int64>(text.size()));
 
     EXPECT_EQ(loadText(std::string(3000000, '0') + "\n" + valid), IntelHex::importFileError);
+}
+
+// A file cut short after it was opened, as a failed read or a shrinking file leaves the
+// stream: its head, here a whole image with the block near its start, must not load as a
+// shorter image. Nothing after the end-of-file record is needed, so a cut there is harmless,
+// even when the read-ahead already met it. The file is longer than one read-ahead.
+TEST_F(IntelHexTest, AFileCutShortAfterOpeningIsAFileError)
+{
+    Bytes image = pattern(0x8000, 11);
+    put(image, 0x10, infoBlock("ObrixMB2", 3, 1, 0x8000, 64));
+    const std::string valid = hexText(image);
+    const std::string body = valid.substr(0, valid.find(endOfFile()));
+    const std::string withTrailer = valid + "trailing line\n" + std::string(100000, 'x') + "\n";
+    const std::string data0 = record(0, 0, firstBytes(image, 16));
+    const std::string longLine = replaceFirst(valid, data0, data0 + std::string(300000, ' '));
+    ASSERT_GT(body.size(), 70000u);
+
+    // The first line start from 70 % of the text on.
+    const auto lineStart = [](const std::string& text) { return text.find('\n', text.size() * 7 / 10) + 1; };
+    const auto none = std::string::npos;
+
+    struct Case { const char* name; const std::string& text; std::size_t cutAt; int expected; };
+    const Case cases[] = {
+        { "whole file", valid, none, IntelHex::importOk },
+        { "whole file without an end-of-file record", body, none, IntelHex::importOk },
+        { "cut at a line start", valid, lineStart(valid), IntelHex::importFileError },
+        { "cut at a line start, no end-of-file record", body, lineStart(body), IntelHex::importFileError },
+        { "cut mid-line", valid, lineStart(valid) + 20, IntelHex::importFileError },
+        { "cut behind a checksum, before its line end", valid, lineStart(valid) - 1, IntelHex::importFileError },
+        { "cut inside the first read-ahead", valid, 1000, IntelHex::importFileError },
+        { "cut to nothing", valid, 0, IntelHex::importFileError },
+        { "cut inside the skipped tail of a long line", longLine, 200000, IntelHex::importFileError },
+        { "cut before the end-of-file record", valid, body.size(), IntelHex::importFileError },
+        { "cut behind the end-of-file record, before its line end", valid, valid.size() - 1, IntelHex::importOk },
+        { "cut behind the end-of-file record, in what follows", withTrailer, valid.size() + 5000, IntelHex::importOk },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempFile file("cut.hex");
+        file.write(c.text);
+        RegularFileInputStream stream(file.file);
+        ASSERT_TRUE(stream.openedOk());
+        if (c.cutAt != none)
+        {
+            ASSERT_EQ(::truncate(file.path().c_str(), static_cast<off_t>(c.cutAt)), 0);
+        }
+
+        hex = std::make_unique<IntelHex>();
+        EXPECT_EQ(hex->ImportHexFile(stream), c.expected);
+        if (c.expected == IntelHex::importOk)
+        {
+            EXPECT_EQ(hex->crc, sim::BootloaderControl::checksum(image.data(), 0x8000));
+        }
+    }
 }
 
 TEST_F(IntelHexTest, ReadsFromTheStreamsCurrentPosition)
@@ -283,7 +342,7 @@ TEST_F(IntelHexTest, ReadsFromTheStreamsCurrentPosition)
     const std::string text = prefix + smallFirmwareText();
     juce::MemoryInputStream stream(text.data(), text.size(), false);
     stream.setPosition(static_cast<juce::int64>(prefix.size()));
-    EXPECT_EQ(hex->importHex(stream), IntelHex::importOk);
+    EXPECT_EQ(hex->ImportHexFile(stream), IntelHex::importOk);
     expectImageStartsWith(smallFirmware());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "patches/Patch.h"
+#include "shell/RegularFileInputStream.h"
 #include "tests/sim/PatchStore.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/support/TestConstants.h"
@@ -204,6 +205,41 @@ TEST_F(PatchParse, LoadFileTakesARegularFileOfUpToOneMebibyte)
         ASSERT_EQ(patch.loadFile(file.getFullPathName()), 0);
         EXPECT_EQ(bytesOf(patch.data), whole);
         EXPECT_EQ(patch.name, "Lead Synth");
+    }
+}
+
+// A file cut after it was opened, as a stick pulled out mid-read leaves it, fails as an
+// unreadable one does, even where its head alone would make a patch.
+TEST_F(PatchParse, AFileCutShortAfterOpeningIsUnreadable)
+{
+    const auto message = head + Bytes { 0x43, 0x05 } + sim::namePairs("Lead Synth") + params + tail;
+    ASSERT_GT(message.size(), 38u);
+
+    const struct
+    {
+        const char* what;
+        size_t cutAt;
+        int result;
+    } cases[] = {
+        { "whole file", message.size(), 0 },
+        { "cut behind the name, a patch by itself", 38, 1 },
+        { "cut one byte short", message.size() - 1, 1 },
+        { "cut to nothing", 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        support::TempFile file("cut.syx");
+        file.write(message);
+        RegularFileInputStream stream(file.file);
+        ASSERT_TRUE(stream.openedOk());
+        ASSERT_EQ(::truncate(file.path().c_str(), (off_t) c.cutAt), 0);
+
+        EXPECT_EQ(patch.loadOpenedFile(stream), c.result);
+        EXPECT_EQ(bytesOf(patch.data), c.result == 0 ? message : previous);
+        EXPECT_EQ(patch.name, c.result == 0 ? "Lead Synth" : "Old");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "firmware/firmwarePage.h"
 #include "shell/GUI.h"
 #include "shell/MainWindow.h"
+#include "shell/RegularFileInputStream.h"
 #include "tests/sim/PatchStore.h"
 #include "tests/sim/SimulatedBootloader.h"
 #include "tests/sim/SimulatedSynth.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using support::hexText;
 using sim::BootloaderControl;
@@ -138,6 +140,53 @@ TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
     EXPECT_EQ(console(), before + "Loading file next.hex\nObrix main board firmware v2.3 (CRC: 0xA0A1)\n\n");
     EXPECT_TRUE(page->mainBoardFirmware);
     EXPECT_FALSE(page->voiceCardFirmware);
+}
+
+// A full-size main-board file with its block near the start, cut after the page opened it,
+// as a stick pulled out mid-read leaves it: its head would make a valid image, which
+// "Update Firmware" would flash. It takes the path of a file with a bad record instead.
+TEST_F(FirmwarePageFixture, AFileCutShortAfterOpeningLoadsNothing)
+{
+    auto image = support::pattern(support::imageSize, 5);
+    support::put(image, 0x100, support::infoBlock("ObrixMB2", 3, 1, support::imageSize, 256));
+    const auto text = hexText(image);
+    const auto lineStart = text.find('\n', text.size() * 7 / 10) + 1;
+    const auto crc = juce::String::toHexString((juce::int64) BootloaderControl::checksum(image.data(), support::imageSize)).toUpperCase();
+
+    const struct
+    {
+        const char* what;
+        std::size_t cutAt;
+        juce::String console;
+        bool mainBoard;
+    } cases[] = {
+        { "whole file", std::string::npos, "Obrix main board firmware v3.1 (CRC: 0x" + crc + ")\n\n", true },
+        { "cut at a line start", lineStart, "Error in file full.hex\n\n", false },
+        { "cut mid-line", lineStart + 17, "Error in file full.hex\n\n", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        load(firmwareImage("ObrixVC2", 1, 0, 4, 16));
+        ASSERT_TRUE(page->voiceCardFirmware);
+        const auto before = console();
+
+        support::TempFile file("full.hex");
+        file.write(text);
+        RegularFileInputStream stream(file.file);
+        ASSERT_TRUE(stream.openedOk());
+        if (c.cutAt != std::string::npos)
+        {
+            ASSERT_EQ(::truncate(file.path().c_str(), (off_t) c.cutAt), 0);
+        }
+        page->loadFirmwareStream(stream, file.file.getFileName());
+
+        EXPECT_EQ(console(), before + "Loading file full.hex\n" + c.console);
+        EXPECT_EQ(page->updateButton->isEnabled(), c.mainBoard);
+        EXPECT_EQ(page->mainBoardFirmware, c.mainBoard);
+        EXPECT_FALSE(page->voiceCardFirmware);
+    }
 }
 
 TEST_F(FirmwarePageFixture, GuardsLeaveTheButtonEnabled)

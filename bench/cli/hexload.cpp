@@ -4,6 +4,7 @@
 // of the comparison with `objcopy -I ihex -O binary` in scripts/bench.
 
 #include "firmware/IntelHex.h"
+#include "shell/RegularFileInputStream.h"
 
 #include <chrono>
 #include <cstdio>
@@ -20,14 +21,14 @@ int main(int argc, char** argv)
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(juce::CharPointer_UTF8(argv[1])));
 
     const auto start = std::chrono::steady_clock::now();
-    juce::FileInputStream stream(file);
+    RegularFileInputStream stream(file);
     if (! stream.openedOk())
     {
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 2;
     }
     auto hex = std::make_unique<IntelHex>();
-    const int result = hex->ImportHexFile(&stream);
+    const int result = hex->ImportHexFile(stream);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
 
     std::printf("result %d crc %06X max %05X load_us %lld\n", result, (unsigned) hex->crc, (unsigned) hex->maxAddress, (long long) micros);

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     auto* hex = &loader;
     const auto* image = hex->image;
     juce::MemoryInputStream stream(data, size, false);
-    const int result = hex->importHex(stream);
+    const int result = hex->ImportHexFile(stream);
     check(stream.getPosition() >= 0 && stream.getPosition() <= (juce::int64) size, "stream position inside the input");
 
     check(result == IntelHex::importOk || result == IntelHex::importNoAddressInRange
