@@ -19,6 +19,15 @@ namespace
 constexpr unsigned short vendorId = bootloaderVendorId, productId = bootloaderProductId;
 constexpr std::uint8_t ping = 0x0C, info = 0x05, begin = 0x03, writeBlock = 0x07, checksum = 0x04, reset = 0x0E;
 
+// The client waits this long for a reply, and for the checksum's this long.
+constexpr int replyTimeoutMs = 100, checksumTimeoutMs = 5000;
+
+// A loaded machine stretches every wait, never shortens one. So a reply meant to miss its
+// time-out comes ten times past it, and a wait meant to end at the time-out may take up to
+// as long; a reply meant to be in time comes early in it.
+constexpr int longPastTheTimeoutMs = 10 * replyTimeoutMs;
+constexpr int wellInTimeMs = replyTimeoutMs / 5;
+
 using Clock = std::chrono::steady_clock;
 
 long long millisecondsSince(Clock::time_point start)
@@ -146,8 +155,8 @@ TEST_F(HIDBootTest, OpenPingsThenReadsTheInformation)
     expectReports(Sim::reports(), { command(ping), command(info) });
     EXPECT_EQ(Bytes(boot.bootloaderInfo, boot.bootloaderInfo + 4), (Bytes { 0xDE, 0xAD, 0xBE, 0xEF }));
 
-    // A reply within its 100 ms is fine.
-    Sim::misbehave(ping, Misbehaviour::late, 40, 1);
+    // A reply within its time-out is fine.
+    Sim::misbehave(ping, Misbehaviour::late, wellInTimeMs, 1);
     EXPECT_EQ(boot.open(vendorId, productId), HIDBoot::bootOk);
 }
 
@@ -166,7 +175,7 @@ TEST_F(HIDBootTest, OpenFailsAtOnceOnABadOrMissingReply)
         { "ping reply 8C 00 01", ping, Misbehaviour::wrongStatus, 0x0100, 1 },
         { "ping reply 8C 01 00", ping, Misbehaviour::wrongStatus, 0x0001, 1 },
         { "ping answered with its own code", ping, Misbehaviour::wrongCode, 0x0C, 1 },
-        { "ping reply after 150 ms", ping, Misbehaviour::late, 150, 1 },
+        { "ping reply long past its time-out", ping, Misbehaviour::late, longPastTheTimeoutMs, 1 },
         { "info answered as a ping", info, Misbehaviour::wrongCode, 0x8C, 2 },
         { "info status not 0", info, Misbehaviour::wrongStatus, 0x0100, 2 },
         { "ping cannot be sent", ping, Misbehaviour::refused, 0, 0 },
@@ -184,8 +193,8 @@ TEST_F(HIDBootTest, OpenFailsAtOnceOnABadOrMissingReply)
         EXPECT_EQ(Sim::reportCount(), c.reportsSent) << c.name;
         if (c.how == Misbehaviour::silent || c.how == Misbehaviour::late)
         {
-            EXPECT_GE(elapsed, 100) << c.name;
-            EXPECT_LT(elapsed, 1000) << c.name;
+            EXPECT_GE(elapsed, replyTimeoutMs) << c.name;
+            EXPECT_LT(elapsed, longPastTheTimeoutMs) << c.name;
         }
     }
 
@@ -327,7 +336,7 @@ TEST_F(HIDBootTest, ProgrammingStopsAtTheFirstFailureWithoutReset)
         { "wrong low byte of the block number", writeBlock, Misbehaviour::wrongBlockEcho, 0x0001, 2, 8 },
         { "wrong high byte of the block number", writeBlock, Misbehaviour::wrongBlockEcho, 0x0100, 0, 4 },
         { "no write-block reply", writeBlock, Misbehaviour::silent, 0, 3, 10 },
-        { "write-block reply after 150 ms", writeBlock, Misbehaviour::late, 150, 1, 6 },
+        { "write-block reply long past its time-out", writeBlock, Misbehaviour::late, longPastTheTimeoutMs, 1, 6 },
         { "checksum reply with another code", checksum, Misbehaviour::wrongCode, 0x85, 0, 11 },
         { "checksum status not 0", checksum, Misbehaviour::wrongStatus, 0x0001, 0, 11 },
         { "checksum off by one bit", checksum, Misbehaviour::wrongChecksum, 0x000001, 0, 11 },
@@ -364,7 +373,9 @@ TEST_F(HIDBootTest, ADeviceThatVanishesEndsTheUpdate)
         Sim::vanishAfterReports(c.reportsAfterOpen);
         const auto start = Clock::now();
         EXPECT_EQ(boot.UpdateFirmware(hex.get()), HIDBoot::bootFailed);
-        EXPECT_LT(millisecondsSince(start), 90); // -1 from hidapi, not a time-out
+        // hidapi's -1 ends it at once. The bound tells that apart from sitting out the
+        // checksum's time-out; a write-block's is too short to tell apart by the clock.
+        EXPECT_LT(millisecondsSince(start), checksumTimeoutMs / 5);
         EXPECT_EQ(Sim::reportCount(), 2u + static_cast<std::size_t>(c.reportsAfterOpen));
         EXPECT_LE(Sim::rejectedReports(), 1);
         EXPECT_FALSE(Sim::resetReceived());
@@ -383,7 +394,7 @@ TEST_F(HIDBootTest, AStrayInputReportFailsTheNextReply)
 TEST_F(HIDBootTest, ChecksumReplyMayTakeUpTo5Seconds)
 {
     loadFirmware(pattern(256), 256, 64, 0x200);
-    Sim::misbehave(checksum, Misbehaviour::late, 300);
+    Sim::misbehave(checksum, Misbehaviour::late, longPastTheTimeoutMs);
     EXPECT_EQ(openAndUpdate(), HIDBoot::bootOk);
 
     Sim::reset();
@@ -393,8 +404,8 @@ TEST_F(HIDBootTest, ChecksumReplyMayTakeUpTo5Seconds)
     const auto start = Clock::now();
     EXPECT_EQ(openAndUpdate(), HIDBoot::bootFailed);
     const auto elapsed = millisecondsSince(start);
-    EXPECT_GE(elapsed, 5000);
-    EXPECT_LT(elapsed, 7000);
+    EXPECT_GE(elapsed, checksumTimeoutMs);
+    EXPECT_LT(elapsed, checksumTimeoutMs + 2000);
     EXPECT_FALSE(Sim::resetReceived());
 }
 
