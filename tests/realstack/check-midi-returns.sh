@@ -17,27 +17,12 @@ shift
 binary=$(realpath "$binary")
 [ -x "$binary" ] || { echo "no program at $binary" >&2; exit 2; }
 
-hidden() { case "$1" in /tmp/*|/run/*|/var/tmp/*|/root/*) return 0;; esac; return 1; }
+. "$here/runner.sh"
 if hidden "$binary" || hidden "$here"; then
   echo "the VM cannot see $binary or $here: keep both outside /tmp, /run, /var/tmp and /root" >&2
   exit 2
 fi
-
-# The VM lives beside the repository, in ../shared/realstack.
-if [ -n "${REALSTACK_RUN:-}" ]; then
-  [ -x "$REALSTACK_RUN" ] || { echo "REALSTACK_RUN names no runnable file: $REALSTACK_RUN" >&2; exit 2; }
-  runner=$REALSTACK_RUN
-else
-  root=$(git -C "$here" rev-parse --show-toplevel 2>/dev/null) || {
-    echo "git cannot tell the repository's root from $here, so ../shared/realstack/run.sh cannot be found: set REALSTACK_RUN to the real-stack runner" >&2
-    exit 2
-  }
-  runner=$(dirname "$root")/shared/realstack/run.sh
-  [ -x "$runner" ] || {
-    echo "no real-stack runner at $runner (../shared/realstack from the repository's root): set it up there with its setup.sh, or set REALSTACK_RUN to another run.sh" >&2
-    exit 2
-  }
-fi
+find_runner
 
 results=${REALSTACK_RESULTS:-$here/results/$(date +%Y%m%d-%H%M%S)}
 mkdir -p "$results"
