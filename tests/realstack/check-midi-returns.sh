@@ -14,23 +14,8 @@ set -u
 here=$(dirname "$(realpath "$0")")
 binary=${1:?usage: $0 BINARY [baseline|returns|two]...}
 shift
-binary=$(realpath "$binary")
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 2; }
-
 . "$here/runner.sh"
-if hidden "$binary" || hidden "$here"; then
-  echo "the VM cannot see $binary or $here: keep both outside /tmp, /run, /var/tmp and /root" >&2
-  exit 2
-fi
-find_runner
-
-results=${REALSTACK_RESULTS:-$here/results/$(date +%Y%m%d-%H%M%S)}
-mkdir -p "$results"
-results=$(realpath "$results")
-hidden "$results" && { echo "the VM cannot see $results" >&2; exit 2; }
-
-echo "program: $binary ($(sha256sum "$binary" | cut -c1-16))"
-echo "results: $results"
+prepare_run ""
 VM_TIMEOUT=${VM_TIMEOUT:-900} REALSTACK_RESULTS=$results VM_QUIET=${VM_QUIET:-1} \
   "$runner" "$here/guest.sh" "$binary" "$@"
 rc=$?

@@ -9,23 +9,8 @@ set -u
 here=$(dirname "$(realpath "$0")")
 binary=${1:?usage: $0 BINARY [SECONDS]}
 seconds=${2:-20}
-binary=$(realpath "$binary")
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 2; }
-
 . "$here/runner.sh"
-if hidden "$binary" || hidden "$here"; then
-  echo "the VM cannot see $binary or $here: keep both outside /tmp, /run, /var/tmp and /root" >&2
-  exit 2
-fi
-find_runner
-
-results=${REALSTACK_RESULTS:-$here/results/idle-$(date +%Y%m%d-%H%M%S)}
-mkdir -p "$results"
-results=$(realpath "$results")
-hidden "$results" && { echo "the VM cannot see $results" >&2; exit 2; }
-
-echo "program: $binary ($(sha256sum "$binary" | cut -c1-16))"
-echo "results: $results"
+prepare_run idle-
 VM_TIMEOUT=${VM_TIMEOUT:-600} REALSTACK_RESULTS=$results VM_QUIET=${VM_QUIET:-1} \
   "$runner" "$here/idle-clients-guest.sh" "$binary" "$seconds"
 rc=$?

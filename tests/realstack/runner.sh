@@ -1,5 +1,5 @@
-# Sourced by the host-side checks: where the real-stack VM's runner is, and which
-# paths the VM cannot see. Expects $here, the checks' folder.
+# Sourced by the host-side checks: where the real-stack VM's runner is, which paths
+# the VM cannot see, and the results folder. Expects $here, the checks' folder.
 
 # The VM has /tmp, /run, /var/tmp and /root of its own.
 hidden() { case "$1" in /tmp/*|/run/*|/var/tmp/*|/root/*) return 0;; esac; return 1; }
@@ -22,4 +22,24 @@ find_runner() {
     echo "no real-stack runner at $runner (../shared/realstack from the repository's root): set it up there with its setup.sh, or set REALSTACK_RUN to another run.sh" >&2
     exit 2
   }
+}
+
+# Checks $binary, which becomes an absolute path, finds the runner and makes the
+# results folder $results: $REALSTACK_RESULTS, or results/ with the prefix and the time.
+prepare_run() {
+  binary=$(realpath "$binary")
+  [ -x "$binary" ] || { echo "no program at $binary" >&2; exit 2; }
+  if hidden "$binary" || hidden "$here"; then
+    echo "the VM cannot see $binary or $here: keep both outside /tmp, /run, /var/tmp and /root" >&2
+    exit 2
+  fi
+  find_runner
+
+  results=${REALSTACK_RESULTS:-$here/results/$1$(date +%Y%m%d-%H%M%S)}
+  mkdir -p "$results"
+  results=$(realpath "$results")
+  hidden "$results" && { echo "the VM cannot see $results" >&2; exit 2; }
+
+  echo "program: $binary ($(sha256sum "$binary" | cut -c1-16))"
+  echo "results: $results"
 }

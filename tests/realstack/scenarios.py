@@ -69,6 +69,7 @@ class Program:
         self.outdir = outdir
         self.process = None
         self.origin = (0, 0)
+        self.window = None
 
     def start(self):
         log = open(os.path.join(self.outdir, "program.log"), "w")
@@ -83,11 +84,17 @@ class Program:
             found = run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
                         "--name", "ObrixUtil", check=False).split()
             if found:
-                geometry = dict(re.findall(r"(\w+)=(\d+)", run("xdotool", "getwindowgeometry", "--shell", found[0])))
-                self.origin = (int(geometry["X"]), int(geometry["Y"]))
-                return found[0]
+                self.window = found[0]
+                self.locate()
+                return self.window
             time.sleep(0.5)
         raise Trouble("no window within %d s" % WINDOW_TIMEOUT)
+
+    def locate(self):
+        """Reads where the window stands now: it may still be moved into the middle of
+        the screen after it first shows, most of all on a loaded machine."""
+        geometry = dict(re.findall(r"(\w+)=(\d+)", run("xdotool", "getwindowgeometry", "--shell", self.window)))
+        self.origin = (int(geometry["X"]), int(geometry["Y"]))
 
     def client(self):
         """The program's ALSA client number, or None."""
@@ -247,6 +254,7 @@ class Scenario:
         self.program.wait_for_window()
         self.note("window up, program's ALSA client %s" % self.program.client())
         for attempt in range(1, 11):
+            self.program.locate()
             self.program.click(PATCH_TAB)
             time.sleep(2)
             # The current tab is underlined; the line lies just above the tab bar's edge.
@@ -255,7 +263,8 @@ class Scenario:
             if patch_line > background and firmware_line <= background:
                 break
         else:
-            raise Trouble("the Patch Manager tab never opened")
+            self.snapshot("tab-never-opened")
+            raise Trouble("the Patch Manager tab never opened (window at %s)" % (self.program.origin,))
         for attempt in range(1, 6):
             self.program.type_into(BANK_BOX, BANK_LETTER)
             self.program.type_into(SLOT_BOX, SLOT_TEXT)
