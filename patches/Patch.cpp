@@ -30,8 +30,10 @@ FileRead readPatchFile(RegularFileInputStream& stream, juce::MemoryBlock& bytes)
 
     juce::MemoryBlock buffer((size_t) size);
 
-    // A file that shrank since it was opened, or that failed to read, is not the file that was chosen.
-    if (stream.read(buffer.getData(), (int) size) != (int) size || stream.getStatus().failed())
+    // A file that shrank since it was opened, or that failed to read, is not the file that
+    // was chosen; the stream reads all of it unless one of those comes first, and says so.
+    stream.read(buffer.getData(), (int) size);
+    if (stream.getStatus().failed())
         return FileRead::failed;
 
     bytes = std::move(buffer);
