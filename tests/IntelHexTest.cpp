@@ -7,8 +7,6 @@
 #include "tests/support/ScratchFiles.h"
 #include "tests/support/TestConstants.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -324,7 +322,7 @@ TEST_F(IntelHexTest, AFileCutShortAfterOpeningIsAFileError)
         ASSERT_TRUE(stream.openedOk());
         if (c.cutAt != none)
         {
-            ASSERT_EQ(::truncate(file.path().c_str(), static_cast<off_t>(c.cutAt)), 0);
+            ASSERT_TRUE(support::resizeFile(file.file, (std::int64_t) c.cutAt));
         }
 
         hex = std::make_unique<IntelHex>();

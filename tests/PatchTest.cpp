@@ -235,7 +235,7 @@ TEST_F(PatchParse, AFileCutShortAfterOpeningIsUnreadable)
         file.write(message);
         RegularFileInputStream stream(file.file);
         ASSERT_TRUE(stream.openedOk());
-        ASSERT_EQ(::truncate(file.path().c_str(), (off_t) c.cutAt), 0);
+        ASSERT_TRUE(support::resizeFile(file.file, (std::int64_t) c.cutAt));
 
         EXPECT_EQ(patch.loadOpenedFile(stream), c.result);
         EXPECT_EQ(bytesOf(patch.data), c.result == 0 ? message : previous);
@@ -260,7 +260,7 @@ TEST_F(PatchParse, LoadFileFailures)
     for (const auto& [file, size] : { std::pair { oneByteTooMany, oneMebibyte + 1 }, std::pair { huge, (size_t) 256 << 20 } })
     {
         ASSERT_TRUE(file.replaceWithData(message.data(), message.size()));
-        ASSERT_EQ(::truncate(file.getFullPathName().toRawUTF8(), (off_t) size), 0) << "sparse beyond the message";
+        ASSERT_TRUE(support::resizeFile(file, (std::int64_t) size)) << "sparse beyond the message";
     }
 
     const struct

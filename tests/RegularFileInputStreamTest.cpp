@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 
 namespace
@@ -92,7 +90,7 @@ TEST(RegularFileInputStream, AFileThatShrinksAfterOpeningFailsTheRead)
         const bool cut = c.truncatedTo != std::string::npos;
         if (cut)
         {
-            ASSERT_EQ(::truncate(file.path().c_str(), (off_t) c.truncatedTo), 0);
+            ASSERT_TRUE(support::resizeFile(file.file, (std::int64_t) c.truncatedTo));
         }
         const auto rest = readText(stream, 1000);
 
@@ -103,7 +101,7 @@ TEST(RegularFileInputStream, AFileThatShrinksAfterOpeningFailsTheRead)
         EXPECT_EQ(stream.isExhausted(), ! cut);
 
         // Once failed, the stream stays failed, even when the file grows back.
-        ASSERT_EQ(::truncate(file.path().c_str(), (off_t) text.size()), 0);
+        ASSERT_TRUE(support::resizeFile(file.file, (std::int64_t) text.size()));
         EXPECT_EQ(readText(stream, 1000), "");
         EXPECT_EQ(stream.getStatus().failed(), cut);
         EXPECT_EQ(stream.isExhausted(), ! cut);

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 using support::hexText;
 using sim::BootloaderControl;
@@ -178,7 +177,7 @@ TEST_F(FirmwarePageFixture, AFileCutShortAfterOpeningLoadsNothing)
         ASSERT_TRUE(stream.openedOk());
         if (c.cutAt != std::string::npos)
         {
-            ASSERT_EQ(::truncate(file.path().c_str(), (off_t) c.cutAt), 0);
+            ASSERT_TRUE(support::resizeFile(file.file, (std::int64_t) c.cutAt));
         }
         page->loadFirmwareStream(stream, file.file.getFileName());
 

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 using namespace sim;
@@ -110,7 +108,7 @@ TEST_F(PatchActions, LoadFileReportsEachResult)
 TEST_F(PatchActions, LoadFileCallsAFileAboveOneMebibyteNotAPatchFile)
 {
     writeFile(scratch / "big.syx", patchMessage(2, 7, "Pad", params));
-    ASSERT_EQ(::truncate((scratch / "big.syx").getFullPathName().toRawUTF8(), (1 << 20) + 1), 0);
+    ASSERT_TRUE(resizeFile(scratch / "big.syx", (1 << 20) + 1));
 
     rig.page().loadPatchFrom(scratch / "big.syx");
     pump(100);

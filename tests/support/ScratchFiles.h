@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <sys/fsuid.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -77,6 +78,13 @@ inline void writeFile(const juce::File& file, const sim::Bytes& bytes)
     file.deleteFile();
     file.create();
     file.appendData(bytes.data(), bytes.size());
+}
+
+// Sets the file's size without opening it: cut short, as a file that shrinks under a
+// stream that opened it, or longer with a hole, a large file that costs no disk.
+inline bool resizeFile(const juce::File& file, std::int64_t size)
+{
+    return ::truncate(file.getFullPathName().toRawUTF8(), (off_t) size) == 0;
 }
 
 // A file of the given name, alone in a scratch folder of its own.
