@@ -398,7 +398,6 @@ private:
         return devices;
     }
 
-private:
     std::shared_ptr<SimulatedSynth::State> state;
 };
 }
