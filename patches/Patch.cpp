@@ -128,6 +128,18 @@ int Patch::loadOpenedFile(RegularFileInputStream& stream)
     return unreadable;
 }
 
+std::optional<juce::MemoryBlock> Patch::sysexBody() const
+{
+    const auto* first = static_cast<const juce::uint8*>(data.getData()) + 1;
+    const auto size = data.getSize() - 2;
+
+    for (size_t i = 0; i < size; ++i)
+        if (first[i] >= 0x80)
+            return std::nullopt;
+
+    return juce::MemoryBlock(first, size);
+}
+
 int Patch::editOffset() const
 {
     // Until a message is accepted the 38 zero bytes have no header; edits then

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 class RegularFileInputStream;
 
 // One patch of the synthesizer: the bytes of one patch message exactly as they
@@ -38,6 +40,11 @@ public:
     // 8 bits of 0x50 + bankIndex and of slot are sent.
     static juce::MemoryBlock patchRequestBody(int bankIndex, int slot);
     static juce::MemoryBlock dumpAllRequestBody();
+
+    // What goes between F0 and F7 when the stored patch is sent: its bytes but the
+    // first and the last. Nothing when one of them is 0x80 or more: a status byte ends
+    // the message on the wire and goes out as other MIDI, or starts another message.
+    std::optional<juce::MemoryBlock> sysexBody() const;
 
     // In-place edits of the stored message where the parser read the command
     // byte, the slot and the name pairs: bytes 4, 5 and 6 to 37 of a message

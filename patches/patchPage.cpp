@@ -231,10 +231,17 @@ void patchPage::sendPatch()
     if (gui == nullptr)
         return;
 
-    // The stored bytes lose their first and last, whatever those are, for the
-    // F0 and F7 that createSysExMessage puts around them.
-    const auto& bytes = currentPatch.data;
-    send(*gui, juce::MemoryBlock(static_cast<const char*>(bytes.getData()) + 1, bytes.getSize() - 2));
+    // A file may hold anything around and inside its patch, and the sequencer would
+    // send a status byte in the body as a note, a program change or another SysEx.
+    const auto body = currentPatch.sysexBody();
+
+    if (! body.has_value())
+    {
+        log("Invalid data.\n\n");
+        return;
+    }
+
+    send(*gui, *body);
     log("Complete.\n\n");
 }
 

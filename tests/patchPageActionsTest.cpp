@@ -258,24 +258,46 @@ TEST_F(PatchActions, SendToSynthSendsTheStoredBytesWithTheBoxEdits)
     EXPECT_EQ(rig.log(), before + "Sending...Complete.\n\n");
 }
 
-TEST_F(PatchActions, SendToSynthDropsTheFirstAndLastStoredByteWhateverTheyAre)
+// A file may hold anything around and inside a patch it loads as. What goes out is
+// one SysEx message, the stored bytes but the first and the last, or nothing at all.
+TEST_F(PatchActions, SendToSynthPutsOneCleanSysExOnTheWireOrNothing)
 {
-    const auto message = patchMessage(2, 7, "Pad", params);
-    const struct { const char* what; Bytes file; } cases[] = {
-        { "a stray byte before F0", Bytes { 0x00 } + message },
-        { "a stray byte after F7", message + Bytes { 0x00 } },
+    const auto lead = patchMessage(0, 1, "Lead", params);
+    const auto withoutF0 = Bytes(lead.begin() + 1, lead.end());
+    const Bytes bootLoad = { 0xF0, 0x7D, 0x00, 0x7F, 0x7C, 0x00, 0xF7 };
+    const struct
+    {
+        const char* what;
+        Bytes file;
+        bool sent;
+    } cases[] = {
+        { "a patch as the synthesizer sends it", lead, true },
+        { "a first byte that is not F0", Bytes { 0x00 } + withoutF0, true },
+        { "a note-on and a program change among the parameters", patchMessage(0, 1, "Lead", { 0x90, 0x3C, 0x7F, 0xC0, 0x05 }), false },
+        { "the voice cards' boot-load message behind the patch", lead + bootLoad, false },
+        { "three patches", lead + patchMessage(0, 2, "Two", params) + patchMessage(0, 3, "Three", params), false },
+        { "a stray byte before F0", Bytes { 0x00 } + lead, false },
+        { "a stray byte after F7", lead + Bytes { 0x00 }, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         rig.synth.clearSentMessages();
-        loadFile(c.file);
+        loadFile(c.file, "A01 Lead.syx");
+        ASSERT_TRUE(rig.log().endsWith("Loaded patch A01:Lead\n\n"));
         ASSERT_TRUE(rig.button("Send to Synth").isEnabled());
-        rig.click("Send to Synth");
+        const auto before = rig.log();
 
-        ASSERT_EQ(rig.sent().size(), 1u);
-        EXPECT_EQ(rig.sent()[0], Bytes { 0xF0 } + Bytes(c.file.begin() + 1, c.file.end() - 1) + Bytes { 0xF7 });
+        rig.click("Send to Synth");
+        rig.settle();
+
+        const auto expected = Bytes { 0xF0 } + Bytes(c.file.begin() + 1, c.file.end() - 1) + Bytes { 0xF7 };
+        EXPECT_EQ(rig.sent(), c.sent ? std::vector<Bytes> { expected } : std::vector<Bytes> {});
+        EXPECT_EQ(rig.log(), before + (c.sent ? "Sending...Complete.\n\n" : "Sending...Invalid data.\n\n"));
+
+        rig.page().savePatchTo(scratch / "saved.syx", rig.page().currentPatch.data);
+        EXPECT_EQ(fileBytes(scratch / "saved.syx"), c.file) << "what was loaded is saved back as it was";
     }
 }
 
