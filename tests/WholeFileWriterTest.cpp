@@ -1,23 +1,24 @@
 #include "shell/WholeFileWriter.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/HexFiles.h"
 #include "tests/support/ScratchFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace sim;
 using namespace support;
 
 namespace
 {
-Bytes pattern(size_t size, juce::uint8 first)
+mode_t permissionsOf(const juce::File& file)
 {
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (juce::uint8) (first + i);
-    return bytes;
+    struct stat info {};
+    return stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 07777 : (mode_t) -1;
 }
 
-const Bytes patch = pattern(40, 0xF0);
+const Bytes patch = pattern(40, 1);
 }
 
 TEST(WholeFileWriter, WritesTheWholeFileInPlaceOfOneThatWasThere)
@@ -25,28 +26,57 @@ TEST(WholeFileWriter, WritesTheWholeFileInPlaceOfOneThatWasThere)
     struct Case
     {
         const char* what;
+        juce::String name;
         bool fileWasThere;
         Bytes earlier;
     };
+    // The longest name a folder holds: 255 bytes.
+    const auto longest = "A01 " + juce::String::repeatedString("x", 255 - 8) + ".syx";
     const Case cases[] = {
-        { "a new file", false, {} },
-        { "over a longer file", true, pattern(64, 0x01) },
-        { "over a shorter file", true, pattern(3, 0x01) },
-        { "over an empty file", true, {} },
+        { "a new file", "A01 Lead.syx", false, {} },
+        { "over a longer file", "A01 Lead.syx", true, pattern(64, 2) },
+        { "over a shorter file", "A01 Lead.syx", true, pattern(3, 2) },
+        { "over an empty file", "A01 Lead.syx", true, {} },
+        { "a new file of the longest name", longest, false, {} },
+        { "over a file of the longest name", longest, true, pattern(64, 2) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
         ScratchFolder scratch;
-        const auto target = scratch / "A01 Lead.syx";
+        const auto target = scratch / c.name;
         if (c.fileWasThere)
             writeFile(target, c.earlier);
 
         EXPECT_TRUE(writeWholeFile(target, blockOf(patch)));
         EXPECT_EQ(fileBytes(target), patch);
-        EXPECT_EQ(scratch.fileNames(), juce::StringArray("A01 Lead.syx")) << "nothing else is left beside it";
+        EXPECT_EQ(scratch.fileNames(), juce::StringArray(c.name)) << "nothing else is left beside it";
     }
+}
+
+TEST(WholeFileWriter, TheFileKeepsThePermissionsOfTheFileItReplaces)
+{
+    const mode_t modes[] = { 0600, 0640, 0664, 0444 };
+
+    for (const auto mode : modes)
+    {
+        SCOPED_TRACE(::testing::Message() << "mode " << std::oct << mode);
+        ScratchFolder scratch;
+        const auto target = scratch / "A01 Lead.syx";
+        writeFile(target, pattern(64, 2));
+        ASSERT_EQ(chmod(target.getFullPathName().toRawUTF8(), mode), 0);
+
+        EXPECT_TRUE(writeWholeFile(target, blockOf(patch)));
+        EXPECT_EQ(fileBytes(target), patch);
+        EXPECT_EQ(permissionsOf(target), mode);
+    }
+
+    // A new file gets the permissions of any other file the program writes.
+    ScratchFolder scratch;
+    ASSERT_TRUE(scratch.folder.getChildFile("by JUCE").replaceWithData(patch.data(), patch.size()));
+    EXPECT_TRUE(writeWholeFile(scratch / "A01 Lead.syx", blockOf(patch)));
+    EXPECT_EQ(permissionsOf(scratch / "A01 Lead.syx"), permissionsOf(scratch / "by JUCE"));
 }
 
 // Writes that are cut short or fail, as on a full disk, leave the file that was there
@@ -68,7 +98,7 @@ TEST(WholeFileWriter, AWriteThatDoesNotGoDownWhollyFailsAndKeepsTheFileThatWasTh
         { "room for one byte less", patch.size() - 1, true, false },
         { "room for all of it", patch.size(), true, true },
     };
-    const auto earlier = pattern(40, 0x01);
+    const auto earlier = pattern(40, 2);
 
     for (const auto& c : cases)
     {
@@ -78,12 +108,10 @@ TEST(WholeFileWriter, AWriteThatDoesNotGoDownWhollyFailsAndKeepsTheFileThatWasTh
         if (c.fileWasThere)
             writeFile(target, earlier);
 
-        const auto outcome = runWithFileSizeLimit(c.limit, [&] {
-            return std::string(writeWholeFile(target, blockOf(patch)) ? "written" : "failed");
-        });
+        const auto written = withFileSizeLimit(c.limit, [&] { return writeWholeFile(target, blockOf(patch)); });
 
-        ASSERT_TRUE(outcome.finished);
-        EXPECT_EQ(outcome.answer, c.written ? "written" : "failed");
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(*written, c.written);
         if (c.written || c.fileWasThere)
         {
             EXPECT_EQ(fileBytes(target), c.written ? patch : earlier);
@@ -107,7 +135,7 @@ TEST(WholeFileWriter, ATargetThatCannotBeReplacedIsLeftAsItWas)
         { "in a read-only folder, a file that was there", false, true },
         { "in a read-only folder, a new file", false, false },
     };
-    const auto earlier = pattern(40, 0x01);
+    const auto earlier = pattern(40, 2);
 
     for (const auto& c : cases)
     {

@@ -505,18 +505,18 @@ TEST(PatchActionsOnAFullDisk, ASaveThatDoesNotGoDownIsReportedAndKeepsTheFileTha
         }
         expected += "Error: Could not write file C07 Pad.syx\n\n";
 
-        const auto outcome = runWithFileSizeLimit(received.size() / 2, [&] {
+        const auto logged = withFileSizeLimit(received.size() / 2, [&] {
             // As the message thread hands on a patch that arrives, and as "Save File"
             // goes on once its dialog has been answered.
             if (c.dumpAll)
                 rig.page().receivePatch(blockOf(received));
             else
                 rig.page().savePatchTo(file, rig.page().currentPatch.data);
-            return rig.log().toStdString();
+            return rig.log();
         });
 
-        ASSERT_TRUE(outcome.finished);
-        EXPECT_EQ(juce::String(outcome.answer), expected);
+        ASSERT_TRUE(logged.has_value());
+        EXPECT_EQ(*logged, expected);
         if (c.fileWasThere)
         {
             EXPECT_EQ(fileBytes(file), good);

@@ -1,121 +1,51 @@
 #pragma once
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <functional>
-#include <string>
+#include <optional>
+#include <utility>
 
-// A disk that fills up, without privileges: a process whose files may not grow
-// past a size. A write across the limit is cut short and one beyond it fails with
-// EFBIG, as writes to a full disk are cut short or fail with ENOSPC.
+// A disk that fills up, without privileges: files that may not grow past a size.
+// A write across the limit is cut short and one beyond it fails with EFBIG, as
+// writes to a full disk are cut short or fail with ENOSPC.
 namespace support
 {
-// What the child handed back; finished is false when it failed, crashed or was
-// killed for taking too long.
-struct ChildOutcome
+// Runs body while this process's files may not grow past limit bytes, and gives
+// what it returned; nothing when the limit could not be set. The limit is the
+// process's soft one and SIGXFSZ, which would end the process at the first write
+// past it, is ignored meanwhile; both are as they were again before this returns,
+// so assertions and their output are never limited. Only the body may write files
+// meanwhile: everything runs in this process, on its own message loop and display.
+template <typename Body>
+auto withFileSizeLimit(rlim_t limit, Body&& body) -> std::optional<decltype(body())>
 {
-    bool finished = false;
-    std::string answer;
-};
+    rlimit previousLimit {};
+    if (getrlimit(RLIMIT_FSIZE, &previousLimit) != 0 || limit > previousLimit.rlim_max)
+        return std::nullopt;
 
-// Runs body in a forked child whose files may not grow past limit bytes. The child
-// shares the parent's display connection and has none of its other threads: it runs
-// body and nothing else (no message loop, no assertions), hands body's answer back
-// through a pipe and leaves with _exit, never returning into the test framework.
-// The parent asserts on the answer and on the files.
-inline ChildOutcome runWithFileSizeLimit(rlim_t limit, const std::function<std::string()>& body,
-                                         int timeoutMs = 20000)
-{
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
-        return {};
+    struct sigaction ignore {}, previousAction {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    if (sigaction(SIGXFSZ, &ignore, &previousAction) != 0)
+        return std::nullopt;
 
-    const pid_t pid = fork();
-    if (pid < 0)
+    struct Restore
     {
-        close(fds[0]);
-        close(fds[1]);
-        return {};
-    }
-
-    if (pid == 0)
-    {
-        close(fds[0]);
-        int code = 1;
-        // Without this the first write past the limit would end the child.
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit fileSize { limit, limit };
-
-        if (setrlimit(RLIMIT_FSIZE, &fileSize) == 0)
+        ~Restore()
         {
-            try
-            {
-                const auto answer = body();
-                code = 0;
-                for (size_t done = 0; done < answer.size();)
-                {
-                    const auto n = write(fds[1], answer.data() + done, answer.size() - done);
-                    if (n > 0)
-                        done += (size_t) n;
-                    else if (n < 0 && errno != EINTR)
-                    {
-                        code = 3;
-                        break;
-                    }
-                }
-            }
-            catch (...)
-            {
-                code = 2;
-            }
+            setrlimit(RLIMIT_FSIZE, &limit);
+            sigaction(SIGXFSZ, &action, nullptr);
         }
-        _exit(code);
-    }
+        const rlimit limit;
+        const struct sigaction action;
+    } restore { previousLimit, previousAction };
 
-    close(fds[1]);
-    ChildOutcome outcome;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    bool timedOut = false;
+    // The hard limit stays where it was, so that the soft one can be raised back.
+    const rlimit lowered { limit, previousLimit.rlim_max };
+    if (setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+        return std::nullopt;
 
-    for (;;)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd readable { fds[0], POLLIN, 0 };
-        const int ready = left.count() > 0 ? poll(&readable, 1, (int) left.count()) : 0;
-
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0)
-        {
-            timedOut = true;
-            break;
-        }
-        if (ready < 0)
-            break;
-
-        char chunk[4096];
-        const auto n = read(fds[0], chunk, sizeof chunk);
-        if (n > 0)
-            outcome.answer.append(chunk, (size_t) n);
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-
-    if (timedOut)
-        kill(pid, SIGKILL);
-
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    close(fds[0]);
-
-    outcome.finished = ! timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return outcome;
+    return std::optional<decltype(body())>(std::in_place, std::forward<Body>(body)());
 }
 }
