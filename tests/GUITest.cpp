@@ -480,8 +480,17 @@ TEST_P(APortAppearsMidScan, OnlyThePortFoundIsOpened)
     rig.tick();
     ASSERT_TRUE(rig.loadAnswered());
 
+    // The synthesizer returns in the very tick in which the keyboard appears ahead of
+    // it, so that tick has an input to open as well as an output.
+    rig.listPorts({});
+    rig.tick();
+    rig.listPorts({ support::synthPort });
+    const int inputOpens = rig.synth.inputOpens(support::synthPort);
+    const int outputOpens = rig.synth.outputOpens(support::synthPort);
     rig.synth.afterNextListing(GetParam().between, [&] { rig.listPorts({ keyboard, support::synthPort }); });
     rig.tick();
+    EXPECT_EQ(rig.synth.inputOpens(support::synthPort), inputOpens + 1);
+    EXPECT_EQ(rig.synth.outputOpens(support::synthPort), outputOpens + 1);
     rig.tick();
 
     EXPECT_EQ(rig.synth.inputOpens(keyboard), 0);
