@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace support;
 using Sim = sim::BootloaderControl;
@@ -33,6 +35,25 @@ using Clock = std::chrono::steady_clock;
 long long millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// One read as the simulated hidapi saw it: the command whose reply it waited for, and the
+// time-out it asked for. Unlike the clock, which a loaded machine only ever stretches, this
+// tells a 100 ms wait from a 250 ms one.
+using Wait = std::pair<int, int>;
+
+std::vector<Wait> waits()
+{
+    std::vector<Wait> out;
+    for (const auto& r : Sim::reads())
+        out.emplace_back(r.command, r.timeoutMs);
+    return out;
+}
+
+Wait lastWait()
+{
+    const auto all = waits();
+    return all.empty() ? Wait { -1, -1 } : all.back();
 }
 
 // What a report should be: a command with its parameter, or a data report with its 64 bytes.
@@ -193,7 +214,7 @@ TEST_F(HIDBootTest, OpenFailsAtOnceOnABadOrMissingReply)
         EXPECT_EQ(Sim::reportCount(), c.reportsSent) << c.name;
         if (c.how == Misbehaviour::silent || c.how == Misbehaviour::late)
         {
-            EXPECT_GE(elapsed, replyTimeoutMs) << c.name;
+            EXPECT_EQ(lastWait(), Wait(c.command, replyTimeoutMs)) << c.name;
             EXPECT_LT(elapsed, longPastTheTimeoutMs) << c.name;
         }
     }
@@ -355,6 +376,10 @@ TEST_F(HIDBootTest, ProgrammingStopsAtTheFirstFailureWithoutReset)
         EXPECT_EQ(Sim::reportCount(), c.lastReport + 1);
         EXPECT_EQ(Sim::rejectedReports(), c.how == Misbehaviour::refused ? 1 : 0);
         EXPECT_FALSE(Sim::resetReceived());
+        if (c.how == Misbehaviour::silent || c.how == Misbehaviour::late)
+        {
+            EXPECT_EQ(lastWait(), Wait(c.command, replyTimeoutMs));
+        }
     }
 }
 
@@ -403,10 +428,24 @@ TEST_F(HIDBootTest, ChecksumReplyMayTakeUpTo5Seconds)
     Sim::misbehave(checksum, Misbehaviour::silent);
     const auto start = Clock::now();
     EXPECT_EQ(openAndUpdate(), HIDBoot::bootFailed);
-    const auto elapsed = millisecondsSince(start);
-    EXPECT_GE(elapsed, checksumTimeoutMs);
-    EXPECT_LT(elapsed, checksumTimeoutMs + 2000);
+    EXPECT_LT(millisecondsSince(start), checksumTimeoutMs + 2000);
+    EXPECT_EQ(lastWait(), Wait(checksum, checksumTimeoutMs));
     EXPECT_FALSE(Sim::resetReceived());
+}
+
+TEST_F(HIDBootTest, EachReplyIsAwaitedWithItsOwnTimeout)
+{
+    // Blocks of two reports each: data reports get no reply and so no read.
+    loadFirmware(pattern(384), 384, 128, 0x400);
+    ASSERT_EQ(boot.open(vendorId, productId), HIDBoot::bootOk);
+    std::vector<Wait> expected { { ping, replyTimeoutMs }, { info, replyTimeoutMs } };
+    EXPECT_EQ(waits(), expected);
+
+    ASSERT_EQ(boot.UpdateFirmware(hex.get()), HIDBoot::bootOk);
+    for (int block = 0; block < 3; ++block)
+        expected.push_back({ writeBlock, replyTimeoutMs });
+    expected.push_back({ checksum, checksumTimeoutMs }); // the only slow answer
+    EXPECT_EQ(waits(), expected);
 }
 
 // A block that ends less than 64 bytes before the image's end: its last report holds

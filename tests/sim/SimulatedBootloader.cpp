@@ -57,6 +57,7 @@ std::map<std::uint8_t, int> commandsSeen;
 int reportsUntilVanish = -1;
 
 std::vector<sim::SentReport> sentReports;
+std::vector<sim::ReadRequest> readRequests;
 std::vector<std::uint8_t> flashMemory(Control::flashSize, 0xFF);
 std::vector<std::uint8_t> pendingData;
 int blocksWritten = 0;
@@ -69,6 +70,7 @@ struct hid_device_
     int id;
     int generation;
     std::deque<Reply> queue;
+    int lastCommand; // tells a test which reply a read was waiting for
 };
 
 namespace
@@ -260,6 +262,7 @@ void BootloaderControl::reset()
     commandsSeen.clear();
     reportsUntilVanish = -1;
     sentReports.clear();
+    readRequests.clear();
     std::fill(flashMemory.begin(), flashMemory.end(), 0xFF);
     pendingData.clear();
     blocksWritten = 0;
@@ -306,6 +309,7 @@ std::size_t BootloaderControl::reportCount() { std::lock_guard<std::mutex> l(sim
 std::vector<std::uint8_t> BootloaderControl::flash() { std::lock_guard<std::mutex> l(simMutex); return flashMemory; }
 int BootloaderControl::blocksProgrammed() { std::lock_guard<std::mutex> l(simMutex); return blocksWritten; }
 bool BootloaderControl::resetReceived() { std::lock_guard<std::mutex> l(simMutex); return resetSeen; }
+std::vector<ReadRequest> BootloaderControl::reads() { std::lock_guard<std::mutex> l(simMutex); return readRequests; }
 int BootloaderControl::opens() { std::lock_guard<std::mutex> l(simMutex); return openCalls; }
 int BootloaderControl::closes() { std::lock_guard<std::mutex> l(simMutex); return closeCalls; }
 int BootloaderControl::liveHandles() { std::lock_guard<std::mutex> l(simMutex); return static_cast<int>(openHandles.size()); }
@@ -373,7 +377,7 @@ hid_device* HID_API_EXPORT_CALL hid_open(unsigned short vendor_id, unsigned shor
     if (! attached || vendor_id != bootloaderVendorId || product_id != bootloaderProductId || serial_number != nullptr)
         return nullptr;
 
-    auto* dev = new hid_device_ { nextHandleId++, generation, {} };
+    auto* dev = new hid_device_ { nextHandleId++, generation, {}, -1 };
     openHandles.insert(dev);
     ++openCalls;
     return dev;
@@ -407,6 +411,7 @@ int HID_API_EXPORT_CALL hid_send_feature_report(hid_device* dev, const unsigned 
         ++rejectedSends;
         return -1;
     }
+    dev->lastCommand = report[0];
     handleCommand(dev, report.data(), fault);
     countReport();
     return static_cast<int>(length);
@@ -426,7 +431,9 @@ int HID_API_EXPORT_CALL hid_write(hid_device* dev, const unsigned char* data, si
 int HID_API_EXPORT_CALL hid_read_timeout(hid_device* dev, unsigned char* data, size_t length, int milliseconds)
 {
     std::unique_lock<std::mutex> l(simMutex);
-    if (dev == nullptr || openHandles.count(dev) == 0 || data == nullptr)
+    const bool open = dev != nullptr && openHandles.count(dev) != 0;
+    readRequests.push_back({ open ? dev->id : -1, open ? dev->lastCommand : -1, milliseconds });
+    if (! open || data == nullptr)
         return -1;
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));

@@ -38,6 +38,15 @@ struct SentReport
     std::uint8_t byte(std::size_t i) const { return buffer[i + 1]; } // report byte i, after the ID
 };
 
+// One hid_read_timeout call as the host made it. A wait can only be judged by what was
+// asked for: the clock of a loaded machine only ever says it took longer.
+struct ReadRequest
+{
+    int handle;     // which open handle it read from (see handleId); -1 for any other pointer
+    int command;    // the last command the device had received through that handle, -1 for none yet
+    int timeoutMs;  // the `milliseconds` argument: -1 waits for ever, 0 not at all
+};
+
 struct BootloaderControl
 {
     static constexpr std::uint8_t cmdPing = 0x0C, cmdInfo = 0x05, cmdBegin = 0x03,
@@ -72,6 +81,7 @@ struct BootloaderControl
     static std::vector<std::uint8_t> flash();
     static int blocksProgrammed();
     static bool resetReceived();
+    static std::vector<ReadRequest> reads(); // every hid_read_timeout call, in order
 
     // Handles: hid_open successes and hid_close calls since reset(); handles open right now
     // (not cleared by reset()); hid_close calls with a pointer that is not an open handle.
