@@ -8,11 +8,8 @@ binary=${1:?usage: guest.sh BINARY [SCENARIO...]}
 shift
 [ -x "$binary" ] || { echo "guest: no program at $binary" >&2; exit 2; }
 
-Xvfb :1 -screen 0 800x500x24 -nolisten tcp >xvfb.log 2>&1 &
-xvfb=$!
-export DISPLAY=:1
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
-xdpyinfo >/dev/null 2>&1 || { echo "guest: Xvfb did not start" >&2; exit 2; }
+. "$here/xvfb.sh"
+start_xvfb
 
 /usr/bin/python3 "$here/scenarios.py" "$binary" "$PWD" "$@"
 rc=$?
