@@ -19,6 +19,8 @@ mode_t permissionsOf(const juce::File& file)
 }
 
 const Bytes patch = pattern(40, 1);
+// What a file that was there held before: as long as the patch, so that only the bytes tell.
+const Bytes earlier = pattern(40, 2);
 }
 
 TEST(WholeFileWriter, WritesTheWholeFileInPlaceOfOneThatWasThere)
@@ -98,7 +100,6 @@ TEST(WholeFileWriter, AWriteThatDoesNotGoDownWhollyFailsAndKeepsTheFileThatWasTh
         { "room for one byte less", patch.size() - 1, true, false },
         { "room for all of it", patch.size(), true, true },
     };
-    const auto earlier = pattern(40, 2);
 
     for (const auto& c : cases)
     {
@@ -135,7 +136,6 @@ TEST(WholeFileWriter, ATargetThatCannotBeReplacedIsLeftAsItWas)
         { "in a read-only folder, a file that was there", false, true },
         { "in a read-only folder, a new file", false, false },
     };
-    const auto earlier = pattern(40, 2);
 
     for (const auto& c : cases)
     {
