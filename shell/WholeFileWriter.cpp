@@ -6,25 +6,49 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 namespace
 {
 // A name of its own rather than one made from the target's: a target whose name is
 // close to the longest the folder holds leaves no room for anything added to it.
-int createTemporaryFileIn(const juce::File& folder, juce::File& temporary)
+int createTemporaryFileIn(const juce::File& folder, mode_t mode, juce::File& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         temporary = folder.getChildFile("." + juce::String::toHexString(juce::Random::getSystemRandom().nextInt())
                                                    .paddedLeft('0', 8) + ".tmp");
-        // The mode a file the program makes has always had, less the umask.
-        const int fd = ::open(temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open(temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
 
     return -1;
+}
+
+// What the target is now, left empty when there is no file of that name; false when
+// that cannot be told.
+bool statTarget(const juce::File& target, std::optional<struct stat>& existing)
+{
+    struct stat info;
+
+    if (::stat(target.getFullPathName().toRawUTF8(), &info) == 0)
+        existing = info;
+
+    return existing.has_value() || errno == ENOENT;
+}
+
+// A private file stays private, a shared one shared. The group comes first, while the
+// file is still the owner's alone: bits for the group given while the file is still in
+// the user's own group would open it to that group. Where the user may not give the
+// file that group, it keeps the user's.
+bool takeGroupAndPermissionsOf(int fd, const struct stat& replaced)
+{
+    if (::fchown(fd, (uid_t) -1, replaced.st_gid) != 0 && errno != EPERM)
+        return false;
+
+    return ::fchmod(fd, replaced.st_mode & 0777) == 0;
 }
 
 // A write that a full disk or a size limit cuts short returns less than it was given;
@@ -46,29 +70,29 @@ bool writeAll(int fd, const juce::MemoryBlock& bytes)
 
     return true;
 }
-
-// A private file stays private, a shared one shared.
-bool takePermissionsOf(int fd, const juce::File& target)
-{
-    struct stat existing;
-
-    if (::stat(target.getFullPathName().toRawUTF8(), &existing) != 0)
-        return errno == ENOENT;
-
-    return ! S_ISREG(existing.st_mode) || ::fchmod(fd, existing.st_mode & 0777) == 0;
-}
 }
 
 bool writeWholeFile(const juce::File& target, const juce::MemoryBlock& bytes)
 {
+    std::optional<struct stat> existing;
+
+    if (! statTarget(target, existing))
+        return false;
+
+    // Access is checked when a file is opened, and a descriptor opened then reads
+    // whatever is written later, so the temporary file is never more open than the
+    // file it replaces, from its creation on. A new file has the mode a file the
+    // program makes has always had, less the umask.
+    const bool replacesRegularFile = existing.has_value() && S_ISREG(existing->st_mode);
     juce::File temporary;
-    const int fd = createTemporaryFileIn(target.getParentDirectory(), temporary);
+    const int fd = createTemporaryFileIn(target.getParentDirectory(), replacesRegularFile ? 0600 : 0644, temporary);
 
     if (fd < 0)
         return false;
 
     // fsync, so that a crash after the rename cannot leave an empty file in the target's place.
-    bool written = writeAll(fd, bytes) && takePermissionsOf(fd, target) && ::fsync(fd) == 0;
+    bool written = (! replacesRegularFile || takeGroupAndPermissionsOf(fd, *existing))
+                   && writeAll(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
 
     // One rename within one folder takes the target's place at once or not at all. Where

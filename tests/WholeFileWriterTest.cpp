@@ -1,4 +1,5 @@
 #include "shell/WholeFileWriter.h"
+#include "tests/sim/FileSystemCalls.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/HexFiles.h"
 #include "tests/support/ScratchFiles.h"
@@ -12,11 +13,23 @@ using namespace support;
 
 namespace
 {
-mode_t permissionsOf(const juce::File& file)
+struct stat statOf(const juce::File& file)
 {
     struct stat info {};
-    return stat(file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_mode & 07777 : (mode_t) -1;
+    if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+        info.st_mode = info.st_gid = (unsigned) -1;
+    return info;
 }
+
+mode_t permissionsOf(const juce::File& file) { return statOf(file).st_mode & 07777; }
+gid_t groupOf(const juce::File& file) { return statOf(file).st_gid; }
+
+struct KnownUmask
+{
+    explicit KnownUmask(mode_t mask) : previous(umask(mask)) {}
+    ~KnownUmask() { umask(previous); }
+    const mode_t previous;
+};
 
 const Bytes patch = pattern(40, 1);
 // What a file that was there held before: as long as the patch, so that only the bytes tell.
@@ -57,28 +70,99 @@ TEST(WholeFileWriter, WritesTheWholeFileInPlaceOfOneThatWasThere)
     }
 }
 
-TEST(WholeFileWriter, TheFileKeepsThePermissionsOfTheFileItReplaces)
+// Access is checked when a file is opened, and a descriptor opened then reads what is
+// written later: the temporary file may be no more open than the file it replaces from
+// its creation on, and has that file's group and permissions before its first byte.
+TEST(WholeFileWriter, TheFileKeepsTheGroupAndPermissionsOfTheFileItReplacesFromItsCreationOn)
 {
-    const mode_t modes[] = { 0600, 0640, 0664, 0444 };
-
-    for (const auto mode : modes)
+    enum class Saver { us, anotherUser };
+    struct Case
     {
-        SCOPED_TRACE(::testing::Message() << "mode " << std::oct << mode);
+        const char* what;
+        std::optional<mode_t> earlierMode;   // none: a new file
+        bool ofAnotherGroup;
+        Saver saver;
+    };
+    const Case cases[] = {
+        { "over a 0600 file", 0600, false, Saver::us },
+        { "over a 0640 file", 0640, false, Saver::us },
+        { "over a 0644 file", 0644, false, Saver::us },
+        { "over a 0664 file", 0664, false, Saver::us },
+        { "over a 0444 file", 0444, false, Saver::us },
+        { "over a 0640 file of another group, by one who may give a file that group", 0640, true, Saver::us },
+        { "over a 0640 file of another group, by one who may not", 0640, true, Saver::anotherUser },
+        { "a new file", std::nullopt, false, Saver::us },
+    };
+    // A group nobody here is in, and a user outside it: both need root to arrange.
+    const gid_t anotherGroup = 100;
+    const bool root = geteuid() == 0;
+    int skipped = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if ((c.ofAnotherGroup || c.saver == Saver::anotherUser) && ! root)
+        {
+            ++skipped;
+            continue;
+        }
+        // The umask that tells 0644 from 0666, which the usual 022 makes alike.
+        const KnownUmask umask(002);
         ScratchFolder scratch;
         const auto target = scratch / "A01 Lead.syx";
-        writeFile(target, pattern(64, 2));
-        ASSERT_EQ(chmod(target.getFullPathName().toRawUTF8(), mode), 0);
+        const auto byJuce = scratch / "by JUCE";
+        ASSERT_TRUE(byJuce.replaceWithData(patch.data(), patch.size()));
+        const auto newFileMode = permissionsOf(byJuce);
+        ASSERT_EQ(newFileMode, 0644u) << "JUCE makes a file at 0644 less the umask";
+        if (c.earlierMode)
+        {
+            writeFile(target, earlier);
+            ASSERT_EQ(chmod(target.getFullPathName().toRawUTF8(), *c.earlierMode), 0);
+            if (c.ofAnotherGroup)
+            {
+                ASSERT_EQ(chown(target.getFullPathName().toRawUTF8(), (uid_t) -1, anotherGroup), 0);
+            }
+        }
+        const auto earlierGroup = groupOf(target);
 
-        EXPECT_TRUE(writeWholeFile(target, blockOf(patch)));
+        FileCallWatch watch(scratch.folder);
+        bool written = false;
+        gid_t saversGroup = getegid();
+        if (c.saver == Saver::anotherUser)
+        {
+            AnotherUser nobody(scratch.folder);
+            saversGroup = nobody.group;
+            written = writeWholeFile(target, blockOf(patch));
+        }
+        else
+            written = writeWholeFile(target, blockOf(patch));
+
+        ASSERT_TRUE(written);
         EXPECT_EQ(fileBytes(target), patch);
+        const auto seen = watch.filesSeen();
+        ASSERT_EQ(seen.size(), 1u) << "one temporary file";
+        const mode_t mode = c.earlierMode.value_or(newFileMode);
+        // Where the saver may not give it the earlier file's group, it keeps the saver's.
+        const gid_t group = c.earlierMode ? (c.saver == Saver::us ? earlierGroup : saversGroup) : saversGroup;
+
+        // Until its bytes go down, open to nobody but those the file it replaces is open to.
+        for (const auto& state : seen[0].beforeFirstWrite)
+        {
+            EXPECT_EQ(state.mode & 077 & ~mode, 0u) << "was " << std::oct << state.mode;
+            if (state.group != earlierGroup)
+            {
+                EXPECT_EQ(state.mode & 070, 0u) << "was " << std::oct << state.mode << " in a group of its own";
+            }
+        }
+        ASSERT_TRUE(seen[0].atFirstWrite.has_value());
+        EXPECT_EQ(seen[0].atFirstWrite->mode, mode) << "at the first byte";
+        EXPECT_EQ(seen[0].atFirstWrite->group, group) << "at the first byte";
         EXPECT_EQ(permissionsOf(target), mode);
+        EXPECT_EQ(groupOf(target), group);
     }
 
-    // A new file gets the permissions of any other file the program writes.
-    ScratchFolder scratch;
-    ASSERT_TRUE(scratch.folder.getChildFile("by JUCE").replaceWithData(patch.data(), patch.size()));
-    EXPECT_TRUE(writeWholeFile(scratch / "A01 Lead.syx", blockOf(patch)));
-    EXPECT_EQ(permissionsOf(scratch / "A01 Lead.syx"), permissionsOf(scratch / "by JUCE"));
+    if (skipped > 0)
+        GTEST_SKIP() << skipped << " rows need root to arrange another group and user";
 }
 
 // Writes that are cut short or fail, as on a full disk, leave the file that was there
@@ -171,5 +255,39 @@ TEST(WholeFileWriter, ATargetThatCannotBeReplacedIsLeftAsItWas)
         }
         EXPECT_EQ(scratch.fileNames(),
                   c.folderInItsPlace || c.fileWasThere ? juce::StringArray("A01 Lead.syx") : juce::StringArray());
+    }
+}
+
+// Where the file system refuses the move, or cannot say that the bytes are down, the
+// file that was there keeps every byte, though the folder would let it be replaced.
+TEST(WholeFileWriter, ARefusedMoveOrAnUnconfirmedWriteKeepsTheFileThatWasThere)
+{
+    using Call = FileCallWatch::Call;
+    struct Case
+    {
+        const char* what;
+        Call call;
+        int error;
+    };
+    const Case cases[] = {
+        { "the move refused", Call::rename, EPERM },
+        { "the move across file systems", Call::rename, EXDEV },
+        { "fsync fails", Call::fsync, EIO },
+        { "close fails", Call::close, EIO },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch;
+        const auto target = scratch / "A01 Lead.syx";
+        writeFile(target, earlier);
+        FileCallWatch watch(scratch.folder);
+        watch.fail(c.call, c.error);
+
+        EXPECT_FALSE(writeWholeFile(target, blockOf(patch)));
+        EXPECT_EQ(fileBytes(target), earlier);
+        EXPECT_EQ(scratch.fileNames(), juce::StringArray("A01 Lead.syx")) << "nothing is left beside it";
+        EXPECT_EQ(watch.filesSeen().size(), 1u) << "the temporary file was written";
     }
 }

@@ -1,3 +1,4 @@
+#include "tests/sim/FileSystemCalls.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PatchRig.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 using namespace sim;
 using namespace support;
@@ -273,6 +275,8 @@ TEST_F(PatchActions, SendToSynthPutsOneCleanSysExOnTheWireOrNothing)
     } cases[] = {
         { "a patch as the synthesizer sends it", lead, true },
         { "a first byte that is not F0", Bytes { 0x00 } + withoutF0, true },
+        { "0x7F, the highest data byte, among the parameters", patchMessage(0, 1, "Lead", { 0x11, 0x7F, 0x22 }), true },
+        { "0x80, the lowest status byte, among the parameters", patchMessage(0, 1, "Lead", { 0x11, 0x80, 0x22 }), false },
         { "a note-on and a program change among the parameters", patchMessage(0, 1, "Lead", { 0x90, 0x3C, 0x7F, 0xC0, 0x05 }), false },
         { "the voice cards' boot-load message behind the patch", lead + bootLoad, false },
         { "three patches", lead + patchMessage(0, 2, "Two", params) + patchMessage(0, 3, "Three", params), false },
@@ -426,8 +430,11 @@ TEST_F(PatchActions, SaveFileWritesThePatchAsItWasWhenClickedEvenIfAnotherArrive
 
     DialogDriver dialogs;
     dialogs.accept();
-    // Arrives while the dialog is open, before it is answered.
-    juce::Timer::callAfterDelay(5, [this] { rig.synth.sendFromSynth(synthPort, { patchMessage(5, 1, "Bass") }); });
+    // Handed to the message loop while the dialog is open, before it is answered.
+    dialogs.whileOpen([this] {
+        rig.synth.sendFromSynth(synthPort, { patchMessage(5, 1, "Bass") });
+        rig.synth.waitUntilDelivered();
+    });
     rig.click("Save File");
 
     ASSERT_EQ(dialogs.dialogs.size(), 1u);
@@ -450,15 +457,44 @@ TEST_F(PatchActions, SaveFileCancelledWritesNothing)
 
 TEST_F(PatchActions, SaveFileThatCannotBeWrittenSaysSo)
 {
-    rig.sendFromSynth(patchMessage(2, 7, "Pad"));
-    const auto before = rig.log();
+    struct Case
     {
-        ReadOnlyFolder readOnly(scratch.folder);
-        rig.page().savePatchTo(scratch / "C07 Pad.syx", rig.page().currentPatch.data);
-    }
+        const char* what;
+        bool readOnlyFolder;
+        int renameError;
+        bool fileWasThere;
+    };
+    const Case cases[] = {
+        { "a new file in a read-only folder", true, 0, false },
+        { "over a good file, the move refused", false, EPERM, true },
+    };
+    const auto good = patchMessage(2, 7, "Pad", { 0x01, 0x02, 0x03 });
+    rig.sendFromSynth(patchMessage(2, 7, "Pad", params));
 
-    EXPECT_EQ(rig.log(), before + "Error: Could not write file C07 Pad.syx\n\n");
-    EXPECT_FALSE((scratch / "C07 Pad.syx").exists());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto file = scratch / "C07 Pad.syx";
+        file.deleteFile();
+        if (c.fileWasThere)
+            writeFile(file, good);
+        const auto before = rig.log();
+        {
+            FileCallWatch watch(scratch.folder);
+            watch.fail(FileCallWatch::Call::rename, c.renameError);
+            std::optional<ReadOnlyFolder> readOnly;
+            if (c.readOnlyFolder)
+                readOnly.emplace(scratch.folder);
+            rig.page().savePatchTo(file, rig.page().currentPatch.data);
+        }
+
+        EXPECT_EQ(rig.log(), before + "Error: Could not write file C07 Pad.syx\n\n");
+        EXPECT_EQ(scratch.fileNames(), c.fileWasThere ? juce::StringArray("C07 Pad.syx") : juce::StringArray());
+        if (c.fileWasThere)
+        {
+            EXPECT_EQ(fileBytes(file), good);
+        }
+    }
 }
 
 // A disk with room for part of a patch: the console says the file could not be

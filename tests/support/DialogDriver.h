@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Answers the file dialogs and message boxes that come up while a click runs,
@@ -33,6 +34,10 @@ public:
     void accept() { answers.push_back({ Answer::accept, {} }); }
     // The answer to a message box the dialog raises, such as the overwrite question.
     void confirm() { answers.push_back({ Answer::confirm, {} }); }
+    // Something to happen while the next file dialog is open: taken as the dialog is
+    // first seen, and the dialog answered only on a later tick, so after whatever the
+    // step has posted to the message loop meanwhile.
+    void whileOpen(std::function<void()> step) { steps.push_back(std::move(step)); }
 
     std::vector<Seen> dialogs;
     juce::StringArray messageBoxes;
@@ -90,10 +95,23 @@ private:
         {
             current = dialog;
             pressing = nullptr;
+            answered = false;
             dialogs.push_back({ dialog->getName(), browser->isSaveMode(),
                                 browser->isFileSuitable(juce::File("/x/a.syx")),
                                 browser->isFileSuitable(juce::File("/x/a.txt")), browser->getSelectedFile(0) });
 
+            if (! steps.empty())
+            {
+                const auto step = std::move(steps.front());
+                steps.pop_front();
+                step();
+                return;
+            }
+        }
+
+        if (! answered)
+        {
+            answered = true;
             const auto kind = answers.empty() ? Answer::cancel : answers.front().kind;
             if (kind != Answer::choose && kind != Answer::accept)
             {
@@ -130,7 +148,9 @@ private:
     }
 
     std::deque<Answer> answers;
+    std::deque<std::function<void()>> steps;
     juce::Component::SafePointer<juce::Component> current;
+    bool answered = false;
     juce::TextButton* pressing = nullptr;
     int ticksSincePress = 0;
 };

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <sys/fsuid.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -63,6 +64,36 @@ struct ReadOnlyFolder
 
     juce::File folder;
     int previousFsuid = 0;
+};
+
+// Makes and replaces files for the scope as a user who is not root and is in no group
+// but its own would, in a folder that everyone may write to. Only on this thread, as
+// the file system user is a thread's own; only for root, who may take another's part.
+struct AnotherUser
+{
+    static constexpr uid_t user = 65534;
+    static constexpr gid_t group = 65534;
+
+    explicit AnotherUser(const juce::File& f) : folder(f)
+    {
+        struct stat info {};
+        ::stat(folder.getFullPathName().toRawUTF8(), &info);
+        previousMode = info.st_mode & 07777;
+        ::chmod(folder.getFullPathName().toRawUTF8(), 0777);
+        previousFsgid = setfsgid(group);
+        previousFsuid = setfsuid(user);
+    }
+
+    ~AnotherUser()
+    {
+        setfsuid((uid_t) previousFsuid);
+        setfsgid((gid_t) previousFsgid);
+        ::chmod(folder.getFullPathName().toRawUTF8(), previousMode);
+    }
+
+    juce::File folder;
+    mode_t previousMode = 0;
+    int previousFsuid = 0, previousFsgid = 0;
 };
 
 inline sim::Bytes fileBytes(const juce::File& file)
