@@ -17,12 +17,13 @@ struct stat statOf(const juce::File& file)
 {
     struct stat info {};
     if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
-        info.st_mode = info.st_gid = (unsigned) -1;
+        info.st_mode = info.st_uid = info.st_gid = (unsigned) -1;
     return info;
 }
 
 mode_t permissionsOf(const juce::File& file) { return statOf(file).st_mode & 07777; }
 gid_t groupOf(const juce::File& file) { return statOf(file).st_gid; }
+uid_t ownerOf(const juce::File& file) { return statOf(file).st_uid; }
 
 struct KnownUmask
 {
@@ -93,7 +94,7 @@ TEST(WholeFileWriter, TheFileKeepsTheGroupAndPermissionsOfTheFileItReplacesFromI
         { "over a 0640 file of another group, by one who may not", 0640, true, Saver::anotherUser },
         { "a new file", std::nullopt, false, Saver::us },
     };
-    // A group nobody here is in, and a user outside it: both need root to arrange.
+    // A group the saver is not in, and a saver who is not root: both need root to arrange.
     const gid_t anotherGroup = 100;
     const bool root = geteuid() == 0;
     int skipped = 0;
@@ -159,6 +160,7 @@ TEST(WholeFileWriter, TheFileKeepsTheGroupAndPermissionsOfTheFileItReplacesFromI
         EXPECT_EQ(seen[0].atFirstWrite->group, group) << "at the first byte";
         EXPECT_EQ(permissionsOf(target), mode);
         EXPECT_EQ(groupOf(target), group);
+        EXPECT_EQ(ownerOf(target), c.saver == Saver::us ? geteuid() : AnotherUser::user);
     }
 
     if (skipped > 0)

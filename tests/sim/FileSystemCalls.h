@@ -29,8 +29,6 @@ struct FileSeen
     // first of these, so the first state is the one it was created with.
     std::vector<State> beforeFirstWrite;
     std::optional<State> atFirstWrite;
-
-    State created() const { return beforeFirstWrite.empty() ? atFirstWrite.value() : beforeFirstWrite.front(); }
 };
 
 class FileCallWatch
