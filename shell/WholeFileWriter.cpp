@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <optional>
 
 namespace
 {
@@ -25,18 +24,6 @@ int createTemporaryFileIn(const juce::File& folder, mode_t mode, juce::File& tem
     }
 
     return -1;
-}
-
-// What the target is now, left empty when there is no file of that name; false when
-// that cannot be told.
-bool statTarget(const juce::File& target, std::optional<struct stat>& existing)
-{
-    struct stat info;
-
-    if (::stat(target.getFullPathName().toRawUTF8(), &info) == 0)
-        existing = info;
-
-    return existing.has_value() || errno == ENOENT;
 }
 
 // A private file stays private, a shared one shared. The group comes first, while the
@@ -74,16 +61,17 @@ bool writeAll(int fd, const juce::MemoryBlock& bytes)
 
 bool writeWholeFile(const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    std::optional<struct stat> existing;
+    struct stat existing;
+    const bool exists = ::stat(target.getFullPathName().toRawUTF8(), &existing) == 0;
 
-    if (! statTarget(target, existing))
+    if (! exists && errno != ENOENT)
         return false;
 
     // Access is checked when a file is opened, and a descriptor opened then reads
     // whatever is written later, so the temporary file is never more open than the
     // file it replaces, from its creation on. A new file has the mode a file the
     // program makes has always had, less the umask.
-    const bool replacesRegularFile = existing.has_value() && S_ISREG(existing->st_mode);
+    const bool replacesRegularFile = exists && S_ISREG(existing.st_mode);
     juce::File temporary;
     const int fd = createTemporaryFileIn(target.getParentDirectory(), replacesRegularFile ? 0600 : 0644, temporary);
 
@@ -91,7 +79,7 @@ bool writeWholeFile(const juce::File& target, const juce::MemoryBlock& bytes)
         return false;
 
     // fsync, so that a crash after the rename cannot leave an empty file in the target's place.
-    bool written = (! replacesRegularFile || takeGroupAndPermissionsOf(fd, *existing))
+    bool written = (! replacesRegularFile || takeGroupAndPermissionsOf(fd, existing))
                    && writeAll(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
 
