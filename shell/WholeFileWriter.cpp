@@ -28,14 +28,18 @@ int createTemporaryFileIn(const juce::File& folder, mode_t mode, juce::File& tem
 
 // A private file stays private, a shared one shared. The group comes first, while the
 // file is still the owner's alone: bits for the group given while the file is still in
-// the user's own group would open it to that group. Where the user may not give the
-// file that group, it keeps the user's.
+// the user's own group would open it to that group. Where the file cannot be given that
+// group, for whatever reason (not a group the user may give, one a user namespace does not
+// map, a file system that refuses), it keeps the user's group, and that group gets no more
+// than others have: the old group's bits were meant for other people.
 bool takeGroupAndPermissionsOf(int fd, const struct stat& replaced)
 {
-    if (::fchown(fd, (uid_t) -1, replaced.st_gid) != 0 && errno != EPERM)
-        return false;
+    auto mode = replaced.st_mode & 0777;
 
-    return ::fchmod(fd, replaced.st_mode & 0777) == 0;
+    if (::fchown(fd, (uid_t) -1, replaced.st_gid) != 0)
+        mode = (mode & ~(mode_t) 070) | ((mode & 07) << 3);
+
+    return ::fchmod(fd, mode) == 0;
 }
 
 // A write that a full disk or a size limit cuts short returns less than it was given;

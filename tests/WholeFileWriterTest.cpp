@@ -74,25 +74,40 @@ TEST(WholeFileWriter, WritesTheWholeFileInPlaceOfOneThatWasThere)
 // Access is checked when a file is opened, and a descriptor opened then reads what is
 // written later: the temporary file may be no more open than the file it replaces from
 // its creation on, and has that file's group and permissions before its first byte.
+// Where it cannot have that group, its group has no more than others have.
 TEST(WholeFileWriter, TheFileKeepsTheGroupAndPermissionsOfTheFileItReplacesFromItsCreationOn)
 {
     enum class Saver { us, anotherUser };
+    enum class Group { kept, saversOwn };
     struct Case
     {
         const char* what;
         std::optional<mode_t> earlierMode;   // none: a new file
         bool ofAnotherGroup;
         Saver saver;
+        int fchownError;   // 0: as the file system answers
+        mode_t mode;       // at the first byte and afterwards
+        Group group;
     };
     const Case cases[] = {
-        { "over a 0600 file", 0600, false, Saver::us },
-        { "over a 0640 file", 0640, false, Saver::us },
-        { "over a 0644 file", 0644, false, Saver::us },
-        { "over a 0664 file", 0664, false, Saver::us },
-        { "over a 0444 file", 0444, false, Saver::us },
-        { "over a 0640 file of another group, by one who may give a file that group", 0640, true, Saver::us },
-        { "over a 0640 file of another group, by one who may not", 0640, true, Saver::anotherUser },
-        { "a new file", std::nullopt, false, Saver::us },
+        { "over a 0600 file", 0600, false, Saver::us, 0, 0600, Group::kept },
+        { "over a 0640 file", 0640, false, Saver::us, 0, 0640, Group::kept },
+        { "over a 0644 file", 0644, false, Saver::us, 0, 0644, Group::kept },
+        { "over a 0664 file", 0664, false, Saver::us, 0, 0664, Group::kept },
+        { "over a 0444 file", 0444, false, Saver::us, 0, 0444, Group::kept },
+        { "over a 0640 file of another group, by one who may give a file that group",
+          0640, true, Saver::us, 0, 0640, Group::kept },
+        { "over a 0640 file of another group, by one who may not", 0640, true, Saver::anotherUser, 0, 0600,
+          Group::saversOwn },
+        { "over a 0664 file of another group, by one who may not", 0664, true, Saver::anotherUser, 0, 0644,
+          Group::saversOwn },
+        { "over a 0640 file, the group refused as not the saver's to give", 0640, false, Saver::us, EPERM, 0600,
+          Group::saversOwn },
+        { "over a 0640 file, the group refused as one a user namespace does not map", 0640, false, Saver::us,
+          EINVAL, 0600, Group::saversOwn },
+        { "over a 0664 file, the group refused by the file system", 0664, false, Saver::us, EIO, 0644,
+          Group::saversOwn },
+        { "a new file", std::nullopt, false, Saver::us, 0, 0644, Group::saversOwn },
     };
     // A group the saver is not in, and a saver who is not root: both need root to arrange.
     const gid_t anotherGroup = 100;
@@ -111,10 +126,12 @@ TEST(WholeFileWriter, TheFileKeepsTheGroupAndPermissionsOfTheFileItReplacesFromI
         const KnownUmask umask(002);
         ScratchFolder scratch;
         const auto target = scratch / "A01 Lead.syx";
-        const auto byJuce = scratch / "by JUCE";
-        ASSERT_TRUE(byJuce.replaceWithData(patch.data(), patch.size()));
-        const auto newFileMode = permissionsOf(byJuce);
-        ASSERT_EQ(newFileMode, 0644u) << "JUCE makes a file at 0644 less the umask";
+        {
+            ScratchFolder elsewhere;
+            const auto byJuce = elsewhere / "by JUCE";
+            ASSERT_TRUE(byJuce.replaceWithData(patch.data(), patch.size()));
+            ASSERT_EQ(permissionsOf(byJuce), 0644u) << "JUCE makes a file at 0644 less the umask";
+        }
         if (c.earlierMode)
         {
             writeFile(target, earlier);
@@ -127,6 +144,7 @@ TEST(WholeFileWriter, TheFileKeepsTheGroupAndPermissionsOfTheFileItReplacesFromI
         const auto earlierGroup = groupOf(target);
 
         FileCallWatch watch(scratch.folder);
+        watch.fail(FileCallWatch::Call::fchown, c.fchownError);
         bool written = false;
         gid_t saversGroup = getegid();
         if (c.saver == Saver::anotherUser)
@@ -140,25 +158,24 @@ TEST(WholeFileWriter, TheFileKeepsTheGroupAndPermissionsOfTheFileItReplacesFromI
 
         ASSERT_TRUE(written);
         EXPECT_EQ(fileBytes(target), patch);
+        EXPECT_EQ(scratch.fileNames(), juce::StringArray("A01 Lead.syx")) << "nothing is left beside it";
         const auto seen = watch.filesSeen();
         ASSERT_EQ(seen.size(), 1u) << "one temporary file";
-        const mode_t mode = c.earlierMode.value_or(newFileMode);
-        // Where the saver may not give it the earlier file's group, it keeps the saver's.
-        const gid_t group = c.earlierMode ? (c.saver == Saver::us ? earlierGroup : saversGroup) : saversGroup;
+        const gid_t group = c.group == Group::kept ? earlierGroup : saversGroup;
 
         // Until its bytes go down, open to nobody but those the file it replaces is open to.
         for (const auto& state : seen[0].beforeFirstWrite)
         {
-            EXPECT_EQ(state.mode & 077 & ~mode, 0u) << "was " << std::oct << state.mode;
+            EXPECT_EQ(state.mode & 077 & ~c.mode, 0u) << "was " << std::oct << state.mode;
             if (state.group != earlierGroup)
             {
                 EXPECT_EQ(state.mode & 070, 0u) << "was " << std::oct << state.mode << " in a group of its own";
             }
         }
         ASSERT_TRUE(seen[0].atFirstWrite.has_value());
-        EXPECT_EQ(seen[0].atFirstWrite->mode, mode) << "at the first byte";
+        EXPECT_EQ(seen[0].atFirstWrite->mode, c.mode) << "at the first byte";
         EXPECT_EQ(seen[0].atFirstWrite->group, group) << "at the first byte";
-        EXPECT_EQ(permissionsOf(target), mode);
+        EXPECT_EQ(permissionsOf(target), c.mode);
         EXPECT_EQ(groupOf(target), group);
         EXPECT_EQ(ownerOf(target), c.saver == Saver::us ? geteuid() : AnotherUser::user);
     }
@@ -291,5 +308,38 @@ TEST(WholeFileWriter, ARefusedMoveOrAnUnconfirmedWriteKeepsTheFileThatWasThere)
         EXPECT_EQ(fileBytes(target), earlier);
         EXPECT_EQ(scratch.fileNames(), juce::StringArray("A01 Lead.syx")) << "nothing is left beside it";
         EXPECT_EQ(watch.filesSeen().size(), 1u) << "the temporary file was written";
+    }
+}
+
+// A temporary folder reached through a symbolic link, as TMPDIR may be, is the folder
+// the writer writes in, whichever of the two names the watch and the writer are given.
+TEST(FileCallWatch, KnowsAFolderByEitherOfItsNames)
+{
+    struct Case
+    {
+        const char* what;
+        bool watchedThroughTheLink;
+        bool writtenThroughTheLink;
+    };
+    const Case cases[] = {
+        { "watched through the link", true, false },
+        { "written through the link", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchFolder scratch, elsewhere;
+        const auto link = elsewhere / "link";
+        ASSERT_TRUE(scratch.folder.createSymbolicLink(link, true));
+        writeFile(scratch / "A01 Lead.syx", earlier);
+
+        FileCallWatch watch(c.watchedThroughTheLink ? link : scratch.folder);
+        watch.fail(FileCallWatch::Call::rename, EPERM);
+
+        EXPECT_FALSE(writeWholeFile((c.writtenThroughTheLink ? link : scratch.folder).getChildFile("A01 Lead.syx"),
+                                    blockOf(patch)));
+        EXPECT_EQ(watch.filesSeen().size(), 1u);
+        EXPECT_EQ(fileBytes(scratch / "A01 Lead.syx"), earlier);
     }
 }

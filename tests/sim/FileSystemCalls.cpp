@@ -1,6 +1,8 @@
 #include "tests/sim/FileSystemCalls.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +27,8 @@ namespace
 {
 struct Watch
 {
-    std::string folder;   // with a trailing slash
-    int renameError = 0, fsyncError = 0, closeError = 0;
+    std::string folder;   // resolved, with a trailing slash
+    int renameError = 0, fsyncError = 0, closeError = 0, fchownError = 0;
     std::vector<sim::FileSeen> seen;
 };
 
@@ -40,6 +42,30 @@ bool inWatchedFolder(const std::string& path)
 {
     return path.compare(0, watch.folder.size(), watch.folder) == 0
            && path.find('/', watch.folder.size()) == std::string::npos;
+}
+
+// The path with its folder resolved, as /proc names an open file: a folder reached
+// through a symbolic link is the same folder.
+std::string resolved(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const auto folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    char real[PATH_MAX];
+    if (::realpath(folder.c_str(), real) == nullptr)
+        return path;
+    return std::string(real) + (slash == std::string::npos ? "/" + path : path.substr(slash));
+}
+
+// Only regular files are watched. A signal handler may write while a watch is in place,
+// to a pipe, and must reach the real call without a lock or an allocation; fstat takes
+// neither.
+bool isRegularFile(int fd)
+{
+    const auto savedErrno = errno;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    errno = savedErrno;
+    return regular;
 }
 
 std::string pathOf(int fd)
@@ -59,7 +85,7 @@ std::string watchedName(int fd)
 // Notes the group and mode of fd's file as a call that may change them finds it.
 void note(int fd, bool writing)
 {
-    if (! watching.load())
+    if (! watching.load() || ! isRegularFile(fd))
         return;
 
     std::lock_guard<std::mutex> l(mutex);
@@ -83,7 +109,7 @@ void note(int fd, bool writing)
 // The errno a call on fd is to fail with, 0 for none.
 int errorFor(int fd, int Watch::*error)
 {
-    if (! watching.load())
+    if (! watching.load() || ! isRegularFile(fd))
         return 0;
 
     std::lock_guard<std::mutex> l(mutex);
@@ -104,7 +130,7 @@ int __wrap_rename(const char* from, const char* to)
     if (watching.load())
     {
         std::lock_guard<std::mutex> l(mutex);
-        if (watch.renameError != 0 && (inWatchedFolder(from) || inWatchedFolder(to)))
+        if (watch.renameError != 0 && (inWatchedFolder(resolved(from)) || inWatchedFolder(resolved(to))))
             return failWith(watch.renameError);
     }
     return __real_rename(from, to);
@@ -139,6 +165,8 @@ int __wrap_fchmod(int fd, mode_t mode)
 int __wrap_fchown(int fd, uid_t owner, gid_t group)
 {
     note(fd, false);
+    if (const auto error = errorFor(fd, &Watch::fchownError))
+        return failWith(error);
     return __real_fchown(fd, owner, group);
 }
 }
@@ -149,7 +177,7 @@ FileCallWatch::FileCallWatch(const juce::File& folder)
 {
     std::lock_guard<std::mutex> l(mutex);
     jassert(! watching.load());
-    watch = Watch { folder.getFullPathName().toStdString() + "/", 0, 0, 0, {} };
+    watch = Watch { resolved(folder.getFullPathName().toStdString() + "/"), 0, 0, 0, 0, {} };
     watching = true;
 }
 
@@ -163,7 +191,13 @@ FileCallWatch::~FileCallWatch()
 void FileCallWatch::fail(Call call, int error)
 {
     std::lock_guard<std::mutex> l(mutex);
-    (call == Call::rename ? watch.renameError : call == Call::fsync ? watch.fsyncError : watch.closeError) = error;
+    switch (call)
+    {
+        case Call::rename: watch.renameError = error; break;
+        case Call::fsync:  watch.fsyncError = error; break;
+        case Call::close:  watch.closeError = error; break;
+        case Call::fchown: watch.fchownError = error; break;
+    }
 }
 
 std::vector<FileSeen> FileCallWatch::filesSeen() const

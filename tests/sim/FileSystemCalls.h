@@ -12,7 +12,7 @@
 // so that every call to them from the program (and from JUCE) lands here first. With no
 // watch in place, each goes straight on to the real call. A watch fails the calls it is
 // told to for files in one folder only, as a disk or a file system that refuses them
-// would, and notes the group and mode of each file there as the calls find them.
+// would, and notes the group and mode of each regular file there as the calls find them.
 namespace sim
 {
 struct FileSeen
@@ -40,10 +40,11 @@ public:
     FileCallWatch(const FileCallWatch&) = delete;
     FileCallWatch& operator=(const FileCallWatch&) = delete;
 
-    enum class Call { rename, fsync, close };
+    enum class Call { rename, fsync, close, fchown };
 
     // The call fails with this errno from now on for a file in the folder; 0 lets it
-    // through. A refused close has still closed the descriptor, as on Linux.
+    // through. A refused close has still closed the descriptor, as on Linux; a refused
+    // fchown has changed nothing.
     void fail(Call call, int error);
 
     // Every file in the folder that a write, fchmod or fchown reached, in order.
