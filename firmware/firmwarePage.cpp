@@ -74,7 +74,9 @@ void firmwarePage::loadFirmwareFile(const juce::File& file)
     RegularFileInputStream stream(file);
     if (! stream.openedOk())
     {
+        // The framework's log reaches standard error only; the console is what the user reads.
         juce::Logger::writeToLog("failed to open stream");
+        log("Error: Could not open file " + file.getFileName() + "\n\n");
         return;
     }
 

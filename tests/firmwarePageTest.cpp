@@ -100,6 +100,7 @@ TEST_F(FirmwarePageFixture, AFailedLoadAfterAGoodOneDisablesTheUpdate)
 }
 
 // Only a regular file opens: a FIFO would hold the window until something wrote to it.
+// The console says so; the image loaded before stays, ready to be written.
 TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
 {
     support::ScratchFolder scratch;
@@ -107,7 +108,6 @@ TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
     ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
     load(firmwareImage("ObrixVC2", 1, 0, 4, 16));
-    const auto before = console();
 
     const struct
     {
@@ -118,25 +118,28 @@ TEST_F(FirmwarePageFixture, AFileThatDoesNotOpenChangesNothing)
         { "folder", scratch.folder },
         { "FIFO without a writer", fifo },
         { "device", juce::File("/dev/null") },
+        { "endless device", juce::File("/dev/zero") },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
+        const auto earlier = console();
         LogCapture log;
         support::FifoWatchdog watchdog(c.file);
         page->loadFirmwareFile(c.file);
         EXPECT_FALSE(watchdog.stop()) << "the load waited for a writer";
 
-        EXPECT_EQ(console(), before);
+        EXPECT_EQ(console(), earlier + "Error: Could not open file " + c.file.getFileName() + "\n\n");
         EXPECT_EQ(log.lines, juce::StringArray({ "failed to open stream" }));
         EXPECT_TRUE(page->updateButton->isEnabled());
         EXPECT_TRUE(page->voiceCardFirmware);
         EXPECT_FALSE(page->mainBoardFirmware);
     }
 
+    const auto afterTheFailures = console();
     load(firmwareImage("ObrixMBD", 2, 3, 4, 64, ascii("abcd")), "next.hex");
-    EXPECT_EQ(console(), before + "Loading file next.hex\nObrix main board firmware v2.3 (CRC: 0xA0A1)\n\n");
+    EXPECT_EQ(console(), afterTheFailures + "Loading file next.hex\nObrix main board firmware v2.3 (CRC: 0xA0A1)\n\n");
     EXPECT_TRUE(page->mainBoardFirmware);
     EXPECT_FALSE(page->voiceCardFirmware);
 }
