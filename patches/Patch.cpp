@@ -128,8 +128,16 @@ int Patch::loadOpenedFile(RegularFileInputStream& stream)
     return unreadable;
 }
 
+bool Patch::wouldLoad() const
+{
+    return Patch().parseData(data) == loaded;
+}
+
 std::optional<juce::MemoryBlock> Patch::sysexBody() const
 {
+    if (! wouldLoad())
+        return std::nullopt;
+
     const auto* first = static_cast<const juce::uint8*>(data.getData()) + 1;
     const auto size = data.getSize() - 2;
 
@@ -197,6 +205,11 @@ juce::String Patch::fileName(int bank, int slot, const juce::String& name)
             printable += juce::String::charToString(c);
 
     return juce::File::createLegalFileName(bankLetter(bank) + slotText(slot) + " " + printable + ".syx");
+}
+
+bool Patch::nameCanHold(juce::juce_wchar character)
+{
+    return character >= 0x20 && character <= 0xFF;
 }
 
 juce::MemoryBlock Patch::patchRequestBody(int bankIndex, int slot)

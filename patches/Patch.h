@@ -35,15 +35,23 @@ public:
     static juce::String slotText(int slot);
     static juce::String fileName(int bank, int slot, const juce::String& name);
 
+    // A name pair holds one byte: U+0020 to U+00FF.
+    static bool nameCanHold(juce::juce_wchar character);
+
     // SysEx bodies, without the F0 and F7 that createSysExMessage adds.
     // bankIndex is the bank letter's hexadecimal value less 10; only the low
     // 8 bits of 0x50 + bankIndex and of slot are sent.
     static juce::MemoryBlock patchRequestBody(int bankIndex, int slot);
     static juce::MemoryBlock dumpAllRequestBody();
 
+    // Whether the stored bytes, as the boxes' edits have left them, are a patch that
+    // loadFile would load: an emptied bank box leaves a command byte it refuses.
+    bool wouldLoad() const;
+
     // What goes between F0 and F7 when the stored patch is sent: its bytes but the
-    // first and the last. Nothing when one of them is 0x80 or more: a status byte ends
-    // the message on the wire and goes out as other MIDI, or starts another message.
+    // first and the last. Nothing when they are not a patch that would load, or when
+    // one of them is 0x80 or more: a status byte ends the message on the wire and goes
+    // out as other MIDI, or starts another message.
     std::optional<juce::MemoryBlock> sysexBody() const;
 
     // In-place edits of the stored message where the parser read the command

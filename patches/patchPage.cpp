@@ -49,6 +49,25 @@ std::unique_ptr<juce::TextEditor> makeBox(juce::Component& page, const juce::Str
     return box;
 }
 
+// Takes only what a patch name holds, so that the box shows what is saved and sent
+// rather than a name whose characters lose their high bits on the way.
+class PatchNameFilter : public juce::TextEditor::InputFilter
+{
+public:
+    juce::String filterNewText(juce::TextEditor& editor, const juce::String& newInput) override
+    {
+        juce::String held;
+        for (auto c : newInput)
+            if (Patch::nameCanHold(c))
+                held += juce::String::charToString(c);
+
+        return lengthLimit.filterNewText(editor, held);
+    }
+
+private:
+    juce::TextEditor::LengthAndCharacterRestriction lengthLimit { 16, {} };
+};
+
 // Bank letter, two-digit slot, separator and name: how the console names a patch.
 juce::String patchText(const Patch& patch, const char* separator)
 {
@@ -77,7 +96,7 @@ patchPage::patchPage()
 
     patchBankBox->setInputRestrictions(1, "abcdefABCDEF");
     patchSlotBox->setInputRestrictions(2, "0123456789");
-    patchNameBox->setInputRestrictions(16, {});
+    patchNameBox->setInputFilter(new PatchNameFilter(), true);
 
     patchBankBox->addListener(this);
     patchSlotBox->addListener(this);
@@ -231,8 +250,9 @@ void patchPage::sendPatch()
     if (gui == nullptr)
         return;
 
-    // A file may hold anything around and inside its patch, and the sequencer would
-    // send a status byte in the body as a note, a program change or another SysEx.
+    // The boxes' edits may have left a patch the program would refuse; a file may hold
+    // anything around and inside its patch, and the sequencer would send a status byte
+    // in the body as a note, a program change or another SysEx.
     const auto body = currentPatch.sysexBody();
 
     if (! body.has_value())
@@ -247,6 +267,13 @@ void patchPage::sendPatch()
 
 void patchPage::savePatch()
 {
+    // A file the program would refuse to load, under the name of one it loaded.
+    if (! currentPatch.wouldLoad())
+    {
+        log("Invalid data.\n\n");
+        return;
+    }
+
     // The patch as it is now: one that arrives while the dialog is open must not
     // end up in a file named after this one.
     const auto bytes = currentPatch.data;

@@ -368,6 +368,32 @@ TEST_F(PatchActions, ANameWithAnAccentTypedAndSentComesBackFromTheSynthesizer)
     EXPECT_EQ(fileBytes(scratch / ("C07 " + cafe + ".syx")), renamed);
 }
 
+// A character a name pair cannot hold never reaches the box, so the name saved and
+// sent is the one the box shows, not one whose characters lost their high bits.
+TEST_F(PatchActions, ANameIsSavedAndSentAsTheBoxShowsIt)
+{
+    loadFile(patchMessage(2, 7, "Pad", params));
+    empty(rig.box("patchNameBox"));
+    type(rig.box("patchNameBox"), juce::String::fromUTF8("\xe2\x82\xac" "uro\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80"));
+    pump(100);
+    ASSERT_EQ(rig.box("patchNameBox").getText(), "uro");
+
+    rig.click("Send to Synth");
+    rig.settle();
+    EXPECT_EQ(rig.sent(), std::vector<Bytes> { patchMessage(2, 7, "uro", params) });
+
+    DialogDriver dialogs;
+    dialogs.accept();
+    dialogs.confirm();
+    rig.click("Save File");
+    ASSERT_EQ(dialogs.messageBoxes, juce::StringArray("File already exists")) << "offered the file it came from";
+    PatchRig fresh;
+    fresh.page().loadPatchFrom(scratch / "C07 Pad.syx");
+    pump(100);
+    EXPECT_EQ(fresh.box("patchNameBox").getText(), "uro");
+    EXPECT_EQ(fileBytes(scratch / "C07 Pad.syx"), patchMessage(2, 7, "uro", params));
+}
+
 // 8F 01, which only a file holds, is shown as U+00F1; the name box then writes
 // it back as 0F 01, and the file saved from that loads again.
 TEST_F(PatchActions, ANameByteOnlyAFileHoldsIsShownSavedAndLoadsAgain)
@@ -440,6 +466,58 @@ TEST_F(PatchActions, SaveFileWritesThePatchAsItWasWhenClickedEvenIfAnotherArrive
     ASSERT_EQ(dialogs.dialogs.size(), 1u);
     ASSERT_TRUE(rig.log().endsWith("Loaded patch F01:Bass\n\n")) << "the other patch came in during the dialog";
     EXPECT_EQ(fileBytes(scratch / "C07 Pad.syx"), pad);
+}
+
+// An emptied bank box leaves a command byte the program refuses to load: such a patch
+// is neither saved, where "Overwrite" would replace the very file it came from, nor sent.
+TEST_F(PatchActions, SaveFileAndSendToSynthPutOutOnlyAPatchTheProgramWouldLoad)
+{
+    const struct
+    {
+        const char* what;
+        juce::String bank;   // typed into the emptied box
+        juce::String caption;
+        juce::String said;
+    } cases[] = {
+        { "the bank box emptied, Save File", "", "Save File", "Invalid data.\n\n" },
+        { "the bank box emptied, Send to Synth", "", "Send to Synth", "Sending...Invalid data.\n\n" },
+        { "the bank box emptied and filled again, Save File", "d", "Save File", "" },
+        { "the bank box emptied and filled again, Send to Synth", "d", "Send to Synth", "Sending...Complete.\n\n" },
+    };
+    const auto pad = patchMessage(2, 7, "Pad", params);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rig.synth.clearSentMessages();
+        loadFile(pad);
+        empty(rig.box("patchBankBox"));
+        type(rig.box("patchBankBox"), c.bank);
+        pump(100);
+        const auto before = rig.log();
+
+        DialogDriver dialogs;
+        dialogs.accept();
+        dialogs.confirm();
+        rig.click(c.caption);
+        rig.settle();
+
+        const bool putOut = c.bank.isNotEmpty();
+        EXPECT_EQ(rig.log(), before + c.said);
+        EXPECT_EQ(scratch.fileNames(), juce::StringArray("C07 Pad.syx"));
+        if (c.caption == "Save File")
+        {
+            EXPECT_EQ(dialogs.dialogs.size(), putOut ? 1u : 0u);
+            Patch saved;
+            EXPECT_EQ(saved.loadFile((scratch / "C07 Pad.syx").getFullPathName()), Patch::loaded);
+            EXPECT_EQ(saved.bank, putOut ? 3 : 2) << "the file that was there, when nothing is saved";
+        }
+        else
+        {
+            EXPECT_EQ(rig.sent(), putOut ? std::vector<Bytes> { patchMessage(3, 7, "Pad", params) }
+                                         : std::vector<Bytes> {});
+        }
+    }
 }
 
 TEST_F(PatchActions, SaveFileCancelledWritesNothing)
