@@ -7,28 +7,31 @@
 
 namespace
 {
+const char* invokedAs = "ObrixUtil";
+
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
-    return new ObrixUtilApplication();
+    return new ObrixUtilApplication(invokedAs);
 }
 
-// JUCE cannot open a window without an X display and would fail obscurely.
-bool displayAvailable()
+// JUCE draws through X alone, and without DISPLAY it quietly tries :0, whatever
+// WAYLAND_DISPLAY says; whether the named display answers is asked once JUCE is up.
+bool displayNamed()
 {
     const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display != nullptr && *display != 0) || (wayland != nullptr && *wayland != 0);
+    return display != nullptr && *display != 0;
 }
 }
 
 int main(int argc, char* argv[])
 {
-    if (! displayAvailable())
+    if (! displayNamed())
     {
         std::fprintf(stderr, "ObrixUtil needs a display: set DISPLAY, or run it as `xvfb-run -a %s`.\n", argv[0]);
         return 1;
     }
 
+    invokedAs = argv[0];
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main(argc, (const char**) argv);
 }

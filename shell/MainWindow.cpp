@@ -3,7 +3,9 @@
 #include "shell/GUI.h"
 #include "shell/QuitSignalRelay.h"
 
-ObrixUtilApplication::ObrixUtilApplication() = default;
+#include <cstdio>
+
+ObrixUtilApplication::ObrixUtilApplication(juce::String invokedAs) : invokedAs(std::move(invokedAs)) {}
 ObrixUtilApplication::~ObrixUtilApplication() = default;
 
 const juce::String ObrixUtilApplication::getApplicationName() { return "ObrixUtil"; }
@@ -12,6 +14,19 @@ bool ObrixUtilApplication::moreThanOneInstanceAllowed() { return true; }
 
 void ObrixUtilApplication::initialise(const juce::String&)
 {
+    // When the X display cannot be opened JUCE lists no screens, and a window would
+    // crash centring itself on one. Asked to quit already, JUCE never enters its loop.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::fprintf(stderr,
+                     "ObrixUtil cannot reach the display %s: set DISPLAY to a running X server, "
+                     "or run it as `xvfb-run -a %s`.\n",
+                     juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).toRawUTF8(), invokedAs.toRawUTF8());
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
+
     // JUCE has installed its own SIGINT handler by now, which would quit past the rule.
     quitSignals = std::make_unique<QuitSignalRelay>([this] { systemRequestedQuit(); });
     mainWindow = std::make_unique<MainWindow>(getApplicationName());

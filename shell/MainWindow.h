@@ -11,7 +11,8 @@ class QuitSignalRelay;
 class ObrixUtilApplication : public juce::JUCEApplication
 {
 public:
-    ObrixUtilApplication();
+    // invokedAs is how the program was started, for advice that repeats it.
+    explicit ObrixUtilApplication(juce::String invokedAs = "ObrixUtil");
     ~ObrixUtilApplication() override;
 
     const juce::String getApplicationName() override;
@@ -40,5 +41,6 @@ public:
     std::unique_ptr<MainWindow> mainWindow;
 
 private:
+    juce::String invokedAs;
     std::unique_ptr<QuitSignalRelay> quitSignals;
 };
