@@ -267,7 +267,8 @@ void patchPage::sendPatch()
 
 void patchPage::savePatch()
 {
-    // A file the program would refuse to load, under the name of one it loaded.
+    // Never a file the program would refuse to load: the name offered is that of the
+    // file the patch came from, which one "Overwrite" would replace.
     if (! currentPatch.wouldLoad())
     {
         log("Invalid data.\n\n");
