@@ -374,7 +374,7 @@ TEST_F(PatchActions, ANameIsSavedAndSentAsTheBoxShowsIt)
 {
     loadFile(patchMessage(2, 7, "Pad", params));
     empty(rig.box("patchNameBox"));
-    type(rig.box("patchNameBox"), juce::String::fromUTF8("\xe2\x82\xac" "uro\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80"));
+    type(rig.box("patchNameBox"), nameMostlyBeyondAPatch);
     pump(100);
     ASSERT_EQ(rig.box("patchNameBox").getText(), "uro");
 

@@ -154,7 +154,7 @@ TEST_F(PatchPage, InputRestrictions)
         { "name takes any character a patch name holds", "patchNameBox", false,
           juce::String::fromUTF8("a-B 9/:\xc3\xa9\xc3\xbf"), juce::String::fromUTF8("a-B 9/:\xc3\xa9\xc3\xbf") },
         { "name drops what a patch name cannot hold", "patchNameBox", false,
-          juce::String::fromUTF8("\xe2\x82\xac" "uro\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80"), "uro" },
+          support::nameMostlyBeyondAPatch, "uro" },
         { "pasted bank keeps its first allowed letter", "patchBankBox", true, "g1ce", "C" },
         { "pasted slot keeps two digits", "patchSlotBox", true, "a1b2c3", "12" },
         { "pasted name is cut to sixteen", "patchNameBox", true, "Twenty characters!!!", "Twenty character" },

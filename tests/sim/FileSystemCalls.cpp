@@ -59,10 +59,9 @@ std::string resolved(const std::string& path)
 // Only regular files are watched. A signal handler may write while a watch is in place,
 // to a pipe, and must reach the real call without a lock or an allocation; fstat takes
 // neither.
-bool isRegularFile(int fd)
+bool statOfRegularFile(int fd, struct stat& info)
 {
     const auto savedErrno = errno;
-    struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     errno = savedErrno;
     return regular;
@@ -85,13 +84,13 @@ std::string watchedName(int fd)
 // Notes the group and mode of fd's file as a call that may change them finds it.
 void note(int fd, bool writing)
 {
-    if (! watching.load() || ! isRegularFile(fd))
+    struct stat info {};
+    if (! watching.load() || ! statOfRegularFile(fd, info))
         return;
 
     std::lock_guard<std::mutex> l(mutex);
     const auto name = juce::String(watchedName(fd));
-    struct stat info {};
-    if (name.isEmpty() || ::fstat(fd, &info) != 0)
+    if (name.isEmpty())
         return;
 
     const sim::FileSeen::State state { info.st_mode & 07777, info.st_gid };
@@ -109,7 +108,8 @@ void note(int fd, bool writing)
 // The errno a call on fd is to fail with, 0 for none.
 int errorFor(int fd, int Watch::*error)
 {
-    if (! watching.load() || ! isRegularFile(fd))
+    struct stat info {};
+    if (! watching.load() || ! statOfRegularFile(fd, info))
         return 0;
 
     std::lock_guard<std::mutex> l(mutex);

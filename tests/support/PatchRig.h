@@ -34,6 +34,11 @@ inline juce::Button& buttonOf(patchPage& page, const juce::String& caption)
     throw std::logic_error("no button " + caption.toStdString());
 }
 
+// A name of which a patch holds only "uro": the euro sign, two CJK characters and an
+// emoji lie above U+00FF, the emoji beyond the Basic Multilingual Plane.
+inline const juce::String nameMostlyBeyondAPatch =
+    juce::String::fromUTF8("\xe2\x82\xac" "uro\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80");
+
 // Key by key, through the editor's own key handling.
 inline void type(juce::TextEditor& editor, const juce::String& text)
 {
