@@ -14,18 +14,24 @@ juce::JUCEApplicationBase* juce_CreateApplication()
     return new ObrixUtilApplication(invokedAs);
 }
 
-// JUCE draws through X alone, and without DISPLAY it quietly tries :0, whatever
-// WAYLAND_DISPLAY says; whether the named display answers is asked once JUCE is up.
-bool displayNamed()
+bool isSet(const char* variable)
 {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != 0;
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != 0;
+}
+
+// A Wayland session that exports no DISPLAY may still serve X on JUCE's default display,
+// so WAYLAND_DISPLAY alone is reason enough to try; whether a display answers is asked
+// once JUCE is up.
+bool displayAvailable()
+{
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 }
 
 int main(int argc, char* argv[])
 {
-    if (! displayNamed())
+    if (! displayAvailable())
     {
         std::fprintf(stderr, "ObrixUtil needs a display: set DISPLAY, or run it as `xvfb-run -a %s`.\n", argv[0]);
         return 1;

@@ -5,6 +5,16 @@
 
 #include <cstdio>
 
+namespace
+{
+// The display JUCE opened: with DISPLAY unset (a Wayland session, say) it falls back to its own default.
+juce::String displayTried()
+{
+    const auto named = juce::SystemStats::getEnvironmentVariable("DISPLAY", {});
+    return named.isNotEmpty() ? named : ":0.0";
+}
+}
+
 ObrixUtilApplication::ObrixUtilApplication(juce::String invokedAs) : invokedAs(std::move(invokedAs)) {}
 ObrixUtilApplication::~ObrixUtilApplication() = default;
 
@@ -21,7 +31,7 @@ void ObrixUtilApplication::initialise(const juce::String&)
         std::fprintf(stderr,
                      "ObrixUtil cannot reach the display %s: set DISPLAY to a running X server, "
                      "or run it as `xvfb-run -a %s`.\n",
-                     juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).toRawUTF8(), invokedAs.toRawUTF8());
+                     displayTried().toRawUTF8(), invokedAs.toRawUTF8());
         setApplicationReturnValue(1);
         quit();
         return;
