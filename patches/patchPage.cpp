@@ -50,14 +50,16 @@ std::unique_ptr<juce::TextEditor> makeBox(juce::Component& page, const juce::Str
 }
 
 // Takes only what a patch name holds, so that the box shows what is saved and sent
-// rather than a name whose characters lose their high bits on the way.
+// rather than a name whose characters lose their high bits on the way. A pasted line
+// break or tab becomes a space, as the one-line box turns line breaks into spaces only
+// after this filter has run.
 class PatchNameFilter : public juce::TextEditor::InputFilter
 {
 public:
     juce::String filterNewText(juce::TextEditor& editor, const juce::String& newInput) override
     {
         juce::String held;
-        for (auto c : newInput)
+        for (auto c : newInput.replaceCharacters("\r\n\t", "   "))
             if (Patch::nameCanHold(c))
                 held += juce::String::charToString(c);
 

@@ -160,7 +160,12 @@ TEST_F(PatchPage, InputRestrictions)
         { "pasted name is cut to sixteen", "patchNameBox", true, "Twenty characters!!!", "Twenty character" },
         { "pasted name drops what a patch name cannot hold, then is cut to sixteen", "patchNameBox", true,
           juce::String::fromUTF8("\xe2\x82\xac" "uro\xe6\x97\xa5\xf0\x9f\x98\x80\t\x1f \xc3\xbf\xc4\x80" "0123456789AB"),
-          juce::String::fromUTF8("uro \xc3\xbf" "0123456789A") },
+          juce::String::fromUTF8("uro  \xc3\xbf" "0123456789") },
+        { "pasted line feed becomes a space", "patchNameBox", true, "Warm\nPad", "Warm Pad" },
+        { "pasted carriage return becomes a space", "patchNameBox", true, "Warm\rPad", "Warm Pad" },
+        { "pasted CR LF becomes two spaces", "patchNameBox", true, "Warm\r\nPad", "Warm  Pad" },
+        { "pasted tab becomes a space", "patchNameBox", true, "Warm\tPad", "Warm Pad" },
+        { "spaces from line breaks count towards sixteen", "patchNameBox", true, "Warm\r\nPad\tStrings", "Warm  Pad String" },
     };
 
     for (const auto& c : cases)
