@@ -23,8 +23,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 # The display the suite runs under (xvfb-run's) must not reach the program.
-run_alone() {
-  env -u DISPLAY -u WAYLAND_DISPLAY "$@" "$program" >"$scratch/out" 2>"$scratch/err"
+# Arguments: the variables to set, then the command that starts the program.
+start_program() {
+  env -u DISPLAY -u WAYLAND_DISPLAY "$@" >"$scratch/out" 2>"$scratch/err"
 }
 
 # JUCE falls back to :0 when DISPLAY is unset, and a developer's desktop may serve it. In
@@ -32,14 +33,14 @@ run_alone() {
 # a fresh tmpfs) nor its abstract or TCP sockets (a network of its own).
 run_where_display_0_is_free() {
   if unshare -Urmn true 2>/dev/null; then
-    env -u DISPLAY -u WAYLAND_DISPLAY "$@" unshare -Urmn sh -c \
+    start_program "$@" unshare -Urmn sh -c \
       '[ ! -d /tmp/.X11-unix ] || mount -t tmpfs tmpfs /tmp/.X11-unix || exit 125; exec "$0"' \
-      "$program" >"$scratch/out" 2>"$scratch/err"
+      "$program"
   elif served 0; then
     echo "skipped: an X server serves :0 and this machine gives no namespaces to hide it in" >&2
     exit 77
   else
-    run_alone "$@"
+    start_program "$@" "$program"
   fi
 }
 
@@ -50,13 +51,13 @@ case $case_name in
       echo "an X server listens on :$unserved on this machine; this check needs it free" >&2
       exit 2
     fi
-    start=(run_alone DISPLAY=:$unserved)
+    start=(start_program DISPLAY=:$unserved "$program")
     expected="ObrixUtil cannot reach the display :$unserved: set DISPLAY to a running X server, or run it as \`xvfb-run -a $program\`." ;;
   WaylandOnly)
     start=(run_where_display_0_is_free WAYLAND_DISPLAY=wayland-0)
     expected="ObrixUtil cannot reach the display :0.0: set DISPLAY to a running X server, or run it as \`xvfb-run -a $program\`." ;;
   NoDisplayNamed)
-    start=(run_alone)
+    start=(start_program "$program")
     expected="ObrixUtil needs a display: set DISPLAY, or run it as \`xvfb-run -a $program\`." ;;
   *)
     echo "no case $case_name" >&2
