@@ -25,11 +25,11 @@ fail() {
 running() { kill -0 $pid 2>/dev/null; }
 
 # Every X query below may fail for no fault of the program: xwininfo -root -tree gives up
-# when another client destroys a window while it walks the tree, and the suite's other
-# tests open and close windows on this display all the time. A query that fails is
-# therefore only a reason to look again, never a verdict.
+# when another client destroys a window while it walks the tree, and any client on this
+# display (a clipboard tool, another test run started by hand) may open and close windows
+# at any time. A query that fails is therefore only a reason to look again, never a verdict.
 
-# Prints the id of the program's own window once a user could see it. Other tests may
+# Prints the id of the program's own window once a user could see it. Other programs may
 # show windows of the same title meanwhile; the program's own carries its pid. The tree
 # lists unmapped windows too.
 find_own_window() {
